@@ -1,0 +1,38 @@
+#pragma once
+// The shared dialogs (fatal stop, warning, message, file-name prompt) and the small helpers
+// every entry window uses.
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace talverne {
+
+// Restores the terminal, writes the message and a line break to standard output, exit 1.
+[[noreturn]] void FatalError(TextKit& kit, std::string_view message);
+// "Error: cannot MakeWindow <name> in function FilePick" and its DisplayWindow twin.
+[[noreturn]] void FatalMakeWindow(TextKit& kit, std::string_view windowName);
+[[noreturn]] void FatalDisplayWindow(TextKit& kit, std::string_view windowName);
+// MakeWindow + DisplayWindow, ending the program through FatalError on a failure.
+void OpenWindow(TextKit& kit, std::string_view windowName, int x1, int y1, int x2, int y2, bool framed,
+                std::uint8_t windowAttr, std::uint8_t frameAttr, std::uint8_t headerAttr,
+                std::string_view header);
+void CloseWindow(TextKit& kit);  // erase and dispose of the top window
+
+// Modal red warning, after a 500 Hz beep; returns on Esc only.
+void ShowWarning(TextKit& kit, std::string_view message);
+// Information message; returns after a key press (left unread) or 3 seconds.
+void ShowMessage(TextKit& kit, std::string_view message);
+// File-name dialog; empty result when the user gave none.
+std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
+                     std::string_view mask);
+// F1..F7 -> 21..27, Up -> 28, Down -> 29.
+void RegisterEditKeys(TextKit& kit);
+
+// Last "." among the first 16 characters; dotPos is left unchanged when there is none.
+void FindLastDot(std::string_view name, int& dotPos, bool& found);
+void BlankFrom(std::string& name, int position);
+void OverwriteExtension(std::string& name, int dotPos, std::string_view extension);
+
+}  // namespace talverne
