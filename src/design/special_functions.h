@@ -17,9 +17,20 @@ struct Complex {
   long double im = 0.0L;
 };
 
+// Highest degree PolyRoots accepts; polynomial lists of the synthesis have kPolyListSize
+// entries (ascending powers, constant first).
+inline constexpr int kMaxPolyDegree = 62;
+inline constexpr int kPolyListSize = kMaxPolyDegree + 1;
+
 // All roots of the real polynomial coefficients[0] + coefficients[1] x + ... +
-// coefficients[n] x^n, written to roots[1..n] in the order the synthesis relies on.
-// False when a quadratic factor did not converge (roots then unusable).
+// coefficients[n] x^n by Bairstow's method, one quadratic factor at a time, written to
+// roots[1..n] (the array holds n + 1 entries; roots[0] is not used). Order of the
+// results, relied on by the elliptic synthesis: zero roots (|constant| <= 1e-6) first take
+// the highest indexes; then each factor found fills indexes m and m - 1 of the remaining
+// degree m, the root with the positive square root (larger real root, or positive
+// imaginary part) at m. False when a factor did not converge, the Newton step was
+// singular, the leading coefficient is 0 or n is outside 1..kMaxPolyDegree; the roots
+// are then unusable.
 bool PolyRoots(int n, const long double* coefficients, Complex* roots);
 
 }  // namespace talverne

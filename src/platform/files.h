@@ -2,6 +2,8 @@
 // The file system as the program sees it: whole-file reads and writes, existence tests and
 // directory listings. Disk and in-memory implementations.
 
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,40 +15,51 @@ struct DirEntry {
   bool directory = false;
 };
 
+inline constexpr std::size_t kWholeFile = std::numeric_limits<std::size_t>::max();
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // True for an existing path that is not a directory.
   virtual bool Exists(const std::string& path) = 0;
-  virtual bool ReadFile(const std::string& path, std::string* bytes, std::string* error) = 0;
+  // Reads the file, or only its first maxBytes bytes. False with a reason on failure.
+  virtual bool ReadFile(const std::string& path, std::string* bytes, std::string* error,
+                        std::size_t maxBytes = kWholeFile) = 0;
   // Writes the whole file through a temporary file in the same directory renamed over the
-  // old one, so a failed write never destroys the previous file.
+  // old one, so a failed write never destroys the previous file. False with a reason.
   virtual bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) = 0;
   // Entries of a directory ("" = current): files matching the DOS mask (* and ?, case
-  // ignored) and every sub-directory; sorted, directories with their plain names.
+  // ignored) and every sub-directory (".." included below the root); sorted by name.
   virtual std::vector<DirEntry> List(const std::string& dir, const std::string& mask) = 0;
 };
 
 class DiskFileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
-  bool ReadFile(const std::string& path, std::string* bytes, std::string* error) override;
+  bool ReadFile(const std::string& path, std::string* bytes, std::string* error,
+                std::size_t maxBytes = kWholeFile) override;
   bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) override;
   std::vector<DirEntry> List(const std::string& dir, const std::string& mask) override;
 };
 
+// Paths are plain keys; a directory exists when some file lies below it.
 class MemoryFileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
-  bool ReadFile(const std::string& path, std::string* bytes, std::string* error) override;
+  bool ReadFile(const std::string& path, std::string* bytes, std::string* error,
+                std::size_t maxBytes = kWholeFile) override;
   bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) override;
   std::vector<DirEntry> List(const std::string& dir, const std::string& mask) override;
   std::map<std::string, std::string> files;  // path -> bytes
   bool readOnly = false;                      // every write fails
+  int writes = 0;                             // successful writes, for tests
 };
 
-// DOS wildcard match, letter case ignored.
+// DOS wildcard match, letter case ignored; blanks around the mask do not count, and a
+// mask ending in ".*" also matches names without an extension.
 bool MatchesMask(const std::string& name, const std::string& mask);
-// File-name part and directory part of a path ("/" separated).
+// File-name part and directory part of a path ("/" separated). The directory part has no
+// trailing "/" except for the root itself; it is empty for a bare name.
 std::string FileNamePart(const std::string& path);
 std::string DirectoryPart(const std::string& path);
 // Directory part joined with a name; an empty directory part adds no separator.

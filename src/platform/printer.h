@@ -25,10 +25,20 @@ class Printer {
 };
 
 // Default printer: each job to a new PRN-nnn.txt / PRN-nnn.pcl (+ .png) file in the
-// current directory, or, when TALVERNE_PRINTER is set, to that command's standard input.
+// directory (the current one by default), numbered one past the highest PRN-nnn file
+// there; or, when TALVERNE_PRINTER is set and not empty, to that command's standard
+// input (run through /bin/sh -c; a non-zero exit status is a failed job).
 class SystemPrinter : public Printer {
  public:
+  SystemPrinter() = default;
+  explicit SystemPrinter(std::string directory) : directory_(std::move(directory)) {}
   bool Print(const PrintJob& job, std::string* error) override;
+  // The file the last job went to (empty after a job sent to the command).
+  const std::string& LastFile() const { return lastFile_; }
+
+ private:
+  std::string directory_;
+  std::string lastFile_;
 };
 
 // In-memory twin for tests.

@@ -1,0 +1,279 @@
+// Disk and in-memory file systems, DOS masks and path helpers.
+
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace talverne {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+void SetError(std::string* error, const std::string& reason) {
+  if (error != nullptr) *error = reason;
+}
+
+bool SameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// Glob match with backtracking over the last '*' only: linear enough for file names.
+bool Glob(const std::string& name, const std::string& mask) {
+  std::size_t n = 0, m = 0;
+  std::size_t starMask = std::string::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || (mask[m] != '*' && SameLetter(mask[m], name[n])))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(' ');
+  return s.substr(first, last - first + 1);
+}
+
+void SortEntries(std::vector<DirEntry>& entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}
+
+// Writes all of bytes to fd, retrying short writes and interruptions.
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  const std::string m = Trim(mask);
+  if (Glob(name, m)) return true;
+  // "*.*" and "NAME.*" also take names without any extension, as DOS did.
+  if (m.size() >= 2 && m.compare(m.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos) {
+    return Glob(name, m.substr(0, m.size() - 2));
+  }
+  return false;
+}
+
+std::string FileNamePart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryPart(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// ---------------------------------------------------------------- disk
+
+bool DiskFileSystem::Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DiskFileSystem::ReadFile(const std::string& path, std::string* bytes, std::string* error,
+                              std::size_t maxBytes) {
+  bytes->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, Reason());
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    SetError(error, std::strerror(EISDIR));
+    return false;
+  }
+  char buffer[65536];
+  while (bytes->size() < maxBytes) {
+    const std::size_t want = std::min(sizeof buffer, maxBytes - bytes->size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(error, Reason());
+      ::close(fd);
+      bytes->clear();
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool DiskFileSystem::WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
+  if (path.empty()) {
+    SetError(error, std::strerror(ENOENT));
+    return false;
+  }
+  // Replace the file a symbolic link points to, not the link.
+  std::string target = path;
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+  }
+  struct stat old {};
+  const bool hadOld = ::stat(target.c_str(), &old) == 0;
+  if (hadOld && S_ISDIR(old.st_mode)) {
+    SetError(error, std::strerror(EISDIR));
+    return false;
+  }
+
+  std::string temp = JoinPath(DirectoryPart(target), "." + FileNamePart(target) + ".XXXXXX");
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    SetError(error, Reason());
+    return false;
+  }
+  temp = name.data();
+
+  mode_t mode;
+  if (hadOld) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to fail the write
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int savedErrno = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    SetError(error, std::strerror(savedErrno));
+  }
+  return ok;
+}
+
+std::vector<DirEntry> DiskFileSystem::List(const std::string& dir, const std::string& mask) {
+  std::vector<DirEntry> entries;
+  const std::string where = dir.empty() ? "." : dir;
+  DIR* handle = ::opendir(where.c_str());
+  if (handle == nullptr) return entries;
+  char resolved[PATH_MAX];
+  const bool atRoot = ::realpath(where.c_str(), resolved) != nullptr && std::strcmp(resolved, "/") == 0;
+  while (const dirent* e = ::readdir(handle)) {
+    const std::string name = e->d_name;
+    if (name == ".") continue;
+    struct stat st {};
+    if (::stat(JoinPath(where, name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (name == ".." && atRoot) continue;
+      entries.push_back({name, true});
+    } else if (MatchesMask(name, mask)) {
+      entries.push_back({name, false});
+    }
+  }
+  ::closedir(handle);
+  SortEntries(entries);
+  return entries;
+}
+
+// ---------------------------------------------------------------- memory
+
+bool MemoryFileSystem::Exists(const std::string& path) { return files.count(path) != 0; }
+
+bool MemoryFileSystem::ReadFile(const std::string& path, std::string* bytes, std::string* error,
+                                std::size_t maxBytes) {
+  const auto it = files.find(path);
+  if (it == files.end()) {
+    bytes->clear();
+    SetError(error, std::strerror(ENOENT));
+    return false;
+  }
+  *bytes = it->second.substr(0, std::min(maxBytes, it->second.size()));
+  return true;
+}
+
+bool MemoryFileSystem::WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
+  if (readOnly) {
+    SetError(error, std::strerror(EROFS));
+    return false;
+  }
+  if (path.empty()) {
+    SetError(error, std::strerror(ENOENT));
+    return false;
+  }
+  files[path] = bytes;
+  ++writes;
+  return true;
+}
+
+std::vector<DirEntry> MemoryFileSystem::List(const std::string& dir, const std::string& mask) {
+  std::vector<DirEntry> entries;
+  std::set<std::string> dirs;
+  for (const auto& [path, bytes] : files) {
+    const std::string parent = DirectoryPart(path);
+    if (parent == dir) {
+      if (MatchesMask(FileNamePart(path), mask)) entries.push_back({FileNamePart(path), false});
+      continue;
+    }
+    // A file deeper below dir makes the first directory on its way an entry.
+    const std::string prefix = dir.empty() ? "" : JoinPath(dir, "");
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = path.substr(prefix.size());
+    const auto slash = rest.find('/');
+    if (slash != std::string::npos && slash > 0) dirs.insert(rest.substr(0, slash));
+  }
+  for (const auto& d : dirs) entries.push_back({d, true});
+  SortEntries(entries);
+  return entries;
+}
+
+}  // namespace talverne

@@ -1,0 +1,70 @@
+#include "shell/main_menu.h"
+
+namespace talverne {
+namespace {
+
+constexpr MenuColors kBarColors{0x0E, 0x2E, 0x70, 0x7E, 0x76, 0x0E, 0x19, 0x78};
+constexpr MenuColors kDropDownColors{0x76, 0x2E, 0x70, 0x7E, 0x76, 0x0E, 0x19, 0x78};
+
+// depth 0 = top bar. An entry with a drop-down origin opens the level below it.
+struct MenuEntry {
+  int depth;
+  const char* label;
+  int position;  // column on the bar, row in a drop-down
+  int hotKey;    // index of the hot-key character
+  int code;
+  int dropCol = 0;
+  int dropRow = 0;
+};
+
+constexpr MenuEntry kMainMenu[] = {
+    {0, "File", 1, 1, 1, 1, 3},
+    {1, "Open", 1, 1, 11},
+    {1, "Save ", 2, 1, 12},
+    {1, "Save as...", 3, 3, 13},
+    {1, "Append to...", 4, 1, 14},
+    {1, "Print Summary", 5, 1, 15},
+    {1, "Netlist >", 6, 1, 16, 12, 9},
+    {2, "KORVEX", 1, 1, 161},
+    {2, "SWITCAP", 2, 1, 162},
+    {1, "Quit", 7, 1, 17},
+    {0, "Specify", 7, 1, 2, 7, 3},
+    {1, "Low Pass", 1, 1, 21},
+    {1, "High Pass", 2, 1, 22},
+    {1, "Band Pass", 3, 1, 23},
+    {1, "Band Reject", 4, 6, 24},
+    {1, "Non-Standard", 6, 1, 25},
+    {1, "Delay Equalize", 7, 1, 26},
+    {1, "Preferences", 9, 1, 27},
+    {0, "Coefficients", 16, 1, 3, 16, 3},
+    {1, "S domain", 1, 1, 31},
+    {1, "Z domain", 2, 1, 32},
+    {0, "Circuits", 30, 2, 4, 30, 3},
+    {1, "RC Biquads >", 1, 1, 41, 44, 4},
+    {2, "Akerberg-Mossberg", 1, 1, 411},
+    {2, "Tow-Thomas", 2, 1, 412},
+    {1, "SC Biquads", 2, 1, 42},
+    {0, "Plots", 42, 1, 5, 42, 3},
+    {1, "Bode", 1, 1, 51},
+    {1, "S pole-zero", 2, 1, 52},
+    {1, "Z pole-zero", 3, 1, 53},
+};
+
+}  // namespace
+
+void BuildMainMenu(Menu& menu) {
+  menu.DropDown(1, 2, 1, MenuOrientation::Horizontal, kNoFrame, kBarColors, "");
+  int depth = 0;
+  for (const MenuEntry& e : kMainMenu) {
+    for (; depth > e.depth; --depth) menu.CloseLevel();
+    menu.Item(e.label, e.position, e.hotKey, e.code, "");
+    if (e.dropCol != 0) {
+      menu.DropDown(e.dropCol, e.dropRow, 1, MenuOrientation::Vertical, kSingleFrame, kDropDownColors, "");
+      ++depth;
+    }
+  }
+  for (; depth > 0; --depth) menu.CloseLevel();
+  menu.Finish();
+}
+
+}  // namespace talverne

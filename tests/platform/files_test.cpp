@@ -1,0 +1,174 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/scratch_dir.h"
+
+namespace talverne {
+namespace {
+
+TEST(MatchesMask, DosWildcards) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  };
+  const Case kCases[] = {
+      {"LOWPASS.FIL", "*.fil", true},   // case ignored
+      {"lowpass.fil", "*.fil ", true},  // the program's own mask has a trailing blank
+      {"lowpass.fi", "*.fil", false},
+      {"lowpass.fil.bak", "*.fil", false},
+      {"a.fil", "?.fil", true},
+      {"ab.fil", "?.fil", false},
+      {"net.CIR", "*.CIR", true},
+      {"README", "*.*", true},  // DOS: "*.*" takes names without an extension
+      {"README", "*.fil", false},
+      {"x", "*", true},
+      {"abc", "a*c", true},
+      {"abxbc", "a*bc", true},  // the star must give back what it took
+      {"abcd", "a*c", false},
+      {"", "*", true},
+      {"", "?", false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " / " << c.mask;
+}
+
+TEST(PathParts, SplitAndJoin) {
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {"design.fil", "", "design.fil"},
+      {"work/design.fil", "work", "design.fil"},
+      {"/home/u/design.fil", "/home/u", "design.fil"},
+      {"/design.fil", "/", "design.fil"},
+      {"work/", "work", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(DirectoryPart(c.path), c.dir) << c.path;
+    EXPECT_EQ(FileNamePart(c.path), c.name) << c.path;
+  }
+  EXPECT_EQ(JoinPath("", "Untitled.fil"), "Untitled.fil");  // never "/Untitled.fil"
+  EXPECT_EQ(JoinPath("work", "a.fil"), "work/a.fil");
+  EXPECT_EQ(JoinPath("/", "a.fil"), "/a.fil");
+  EXPECT_EQ(JoinPath(DirectoryPart("/x/y/a.fil"), "b.CIR"), "/x/y/b.CIR");
+}
+
+TEST(DiskFileSystem, WriteReplacesAndReadsBack) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  const std::string file = dir / "a.fil";
+  std::string error;
+  const std::string binary("\0\x01\xff\r\n", 5);
+  ASSERT_TRUE(fs.WriteFile(file, binary, &error)) << error;
+  EXPECT_TRUE(fs.Exists(file));
+  ASSERT_TRUE(fs.WriteFile(file, "second", &error)) << error;
+  std::string bytes;
+  ASSERT_TRUE(fs.ReadFile(file, &bytes, &error));
+  EXPECT_EQ(bytes, "second");
+  ASSERT_TRUE(fs.ReadFile(file, &bytes, &error, 3));
+  EXPECT_EQ(bytes, "sec");
+  // No temporary file is left behind.
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.fil"});
+}
+
+TEST(DiskFileSystem, WriteKeepsModeOfTheOldFile) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  const std::string file = dir / "a.fil";
+  ScratchDir::Write(file, "old");
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(fs.WriteFile(file, "new", nullptr));
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(DiskFileSystem, FailedWriteKeepsTheOldFileAndSaysWhy) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  ScratchDir::Write(dir / "plain", "x");
+  std::string error;
+  EXPECT_FALSE(fs.WriteFile(dir / "missing/a.fil", "data", &error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_FALSE(fs.WriteFile(dir / "plain/a.fil", "data", &error));
+  EXPECT_EQ(error, "Not a directory");
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_FALSE(fs.WriteFile(dir / "sub", "data", &error));
+  EXPECT_EQ(error, "Is a directory");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"plain", "sub"}));
+}
+
+TEST(DiskFileSystem, ReadOnlyDirectoryRefusesAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  ScratchDir dir;
+  DiskFileSystem fs;
+  const std::string file = dir / "a.fil";
+  ScratchDir::Write(file, "old");
+  ::chmod(dir.path().c_str(), 0555);
+  std::string error;
+  EXPECT_FALSE(fs.WriteFile(file, "new", &error));
+  EXPECT_EQ(error, "Permission denied");
+  EXPECT_EQ(ScratchDir::Read(file), "old");
+}
+
+TEST(DiskFileSystem, ReadFailures) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  std::string bytes = "stale", error;
+  EXPECT_FALSE(fs.ReadFile(dir / "none.fil", &bytes, &error));
+  EXPECT_EQ(error, "No such file or directory");
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(fs.ReadFile(dir.path(), &bytes, &error));
+  EXPECT_EQ(error, "Is a directory");
+  EXPECT_FALSE(fs.Exists(dir.path()));
+  EXPECT_FALSE(fs.Exists(""));
+}
+
+TEST(DiskFileSystem, ListFilesByMaskAndEveryDirectory) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  for (const char* name : {"b.fil", "A.FIL", "c.CIR", "notes"}) ScratchDir::Write(dir / name, "");
+  std::filesystem::create_directory(dir / "designs.old");
+  const auto entries = fs.List(dir.path(), "*.fil ");
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name + (e.directory ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"../", "A.FIL", "b.fil", "designs.old/"}));
+}
+
+TEST(MemoryFileSystem, ReadWriteListAndReadOnly) {
+  MemoryFileSystem fs;
+  std::string error, bytes;
+  ASSERT_TRUE(fs.WriteFile("a.fil", "one", &error));
+  ASSERT_TRUE(fs.WriteFile("sub/b.fil", "two", &error));
+  ASSERT_TRUE(fs.WriteFile("sub/deep/c.fil", "three", &error));
+  EXPECT_TRUE(fs.Exists("sub/b.fil"));
+  EXPECT_FALSE(fs.Exists("sub"));
+  ASSERT_TRUE(fs.ReadFile("sub/deep/c.fil", &bytes, &error, 2));
+  EXPECT_EQ(bytes, "th");
+  EXPECT_FALSE(fs.ReadFile("none", &bytes, &error));
+
+  const auto top = fs.List("", "*.FIL");
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0].name, "a.fil");
+  EXPECT_FALSE(top[0].directory);
+  EXPECT_EQ(top[1].name, "sub");
+  EXPECT_TRUE(top[1].directory);
+  const auto sub = fs.List("sub", "*.fil");
+  ASSERT_EQ(sub.size(), 2u);
+  EXPECT_EQ(sub[0].name, "b.fil");
+  EXPECT_EQ(sub[1].name, "deep");
+
+  fs.readOnly = true;
+  EXPECT_FALSE(fs.WriteFile("a.fil", "changed", &error));
+  EXPECT_EQ(error, "Read-only file system");
+  EXPECT_EQ(fs.files["a.fil"], "one");
+  EXPECT_EQ(fs.writes, 3);
+}
+
+}  // namespace
+}  // namespace talverne
