@@ -165,8 +165,8 @@ GraphicsDevice::GraphicsDevice() = default;
 int GraphicsDevice::RegisterDriver(std::string_view name) {
   result_ = kGraphicsInvalidDriver;
   if (std::exchange(failNextRegistration_, false)) return result_;
-  for (std::size_t i = 0; i < kGraphicsDrivers.size(); ++i) {
-    if (kGraphicsDrivers[i] == name) {
+  for (std::size_t i = 0; i < kGraphicsDriverNames.size(); ++i) {
+    if (kGraphicsDriverNames[i] == name) {
       result_ = kGraphicsOk;
       return static_cast<int>(i) + 1;
     }
@@ -427,7 +427,7 @@ std::string GraphErrorMsg(int result) {
 }
 
 void RegisterGraphicsDrivers(GraphicsDevice& g, Terminal& terminal) {
-  for (std::string_view name : kGraphicsDrivers) {
+  for (std::string_view name : kGraphicsDriverNames) {
     if (g.RegisterDriver(name) < 0) GraphicsFatal(terminal, name, GraphErrorMsg(g.GraphResult()));
   }
 }

@@ -22,7 +22,7 @@ struct Viewport {
 };
 
 // The five linked adapter drivers, in the order start-up registers them.
-inline constexpr std::array<std::string_view, 5> kGraphicsDrivers = {"AT&T", "CGA", "EGA-VGA", "Hercules",
+inline constexpr std::array<std::string_view, 5> kGraphicsDriverNames = {"AT&T", "CGA", "EGA-VGA", "Hercules",
                                                                      "PC-3270"};
 
 // Results of the device calls (GraphResult).

@@ -207,7 +207,7 @@ struct SilentTerminal : Terminal {
 TEST(GraphicsDrivers, TheFiveDriversRegisterInOrder) {
   GraphicsDevice g;
   int n = 0;
-  for (auto name : kGraphicsDrivers) {
+  for (auto name : kGraphicsDriverNames) {
     EXPECT_GT(g.RegisterDriver(name), n);
     n = g.RegisterDriver(name);
     EXPECT_EQ(g.GraphResult(), kGraphicsOk);
