@@ -168,7 +168,9 @@ TEST(Equalizer, BadSpec) {
     d.ClockFreq = 20000.0;
     d.EqStageCount = 2;
     EXPECT_EQ(ReadEqualizerSpec(d, c.count, c.lower, c.upper), c.ok) << c.count << " " << c.lower << " " << c.upper;
-    if (!c.ok) EXPECT_EQ(d.EqStageCount, 2);  // nothing written
+    if (!c.ok) {
+      EXPECT_EQ(d.EqStageCount, 2);  // nothing written
+    }
   }
   // A count that would take the table past 30 rows.
   DesignState d = Chebyshev5();

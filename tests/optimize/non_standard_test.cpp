@@ -111,7 +111,9 @@ TEST(NonStandard, EveryRefusalInItsOrder) {
     const NsPlan plan = CheckNonStandard(d, c.rows);
     EXPECT_EQ(plan.check, c.expected) << c.stages << " " << c.rows.freq[1] << " " << c.rows.freq[2];
     EXPECT_EQ(d.Approximation, Approximation::User);
-    if (c.expected == NsCheck::BadStageCount) EXPECT_EQ(d.StageCount, 7);
+    if (c.expected == NsCheck::BadStageCount) {
+      EXPECT_EQ(d.StageCount, 7);
+    }
   }
   EXPECT_STREQ(NsCheckMessage(NsCheck::BadLimits), "Invalid  min/max limits");
   EXPECT_STREQ(NsCheckMessage(NsCheck::BadSpecCount), "Invalid number of spec frequencies");
@@ -169,8 +171,12 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
     for (int j = 1; j <= plan.points.count; ++j) {
       const NsPoint& p = plan.points.point[j];
       const double g = StoredGainDb(d, p.freqHz);
-      if (p.hasMin) EXPECT_GE(g, p.min) << c.name << " point " << j;
-      if (p.hasMax) EXPECT_LE(g, p.max) << c.name << " point " << j;
+      if (p.hasMin) {
+        EXPECT_GE(g, p.min) << c.name << " point " << j;
+      }
+      if (p.hasMax) {
+        EXPECT_LE(g, p.max) << c.name << " point " << j;
+      }
     }
     for (int s = 1; s <= d.StageCount; ++s) EXPECT_EQ(d.StageOrder[s], 2);
   }
