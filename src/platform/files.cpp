@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace talverne {
@@ -114,8 +115,12 @@ bool DiskFileSystem::Exists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool DiskFileSystem::ReadFile(const std::string& path, std::string* bytes, std::string* error,
-                              std::size_t maxBytes) {
+bool DiskFileSystem::ReadFile(const std::string& path, std::string* bytes, std::string* error) {
+  return ReadFileStart(path, std::numeric_limits<std::size_t>::max(), bytes, error);
+}
+
+bool DiskFileSystem::ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
+                                   std::string* error) {
   bytes->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -229,15 +234,14 @@ std::vector<DirEntry> DiskFileSystem::List(const std::string& dir, const std::st
 
 bool MemoryFileSystem::Exists(const std::string& path) { return files.count(path) != 0; }
 
-bool MemoryFileSystem::ReadFile(const std::string& path, std::string* bytes, std::string* error,
-                                std::size_t maxBytes) {
+bool MemoryFileSystem::ReadFile(const std::string& path, std::string* bytes, std::string* error) {
   const auto it = files.find(path);
   if (it == files.end()) {
     bytes->clear();
     SetError(error, std::strerror(ENOENT));
     return false;
   }
-  *bytes = it->second.substr(0, std::min(maxBytes, it->second.size()));
+  *bytes = it->second;
   return true;
 }
 

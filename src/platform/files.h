@@ -3,7 +3,6 @@
 // directory listings. Disk and in-memory implementations.
 
 #include <cstddef>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,16 +14,20 @@ struct DirEntry {
   bool directory = false;
 };
 
-inline constexpr std::size_t kWholeFile = std::numeric_limits<std::size_t>::max();
-
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // True for an existing path that is not a directory.
   virtual bool Exists(const std::string& path) = 0;
-  // Reads the file, or only its first maxBytes bytes. False with a reason on failure.
-  virtual bool ReadFile(const std::string& path, std::string* bytes, std::string* error,
-                        std::size_t maxBytes = kWholeFile) = 0;
+  // Reads the whole file. False with a reason on failure.
+  virtual bool ReadFile(const std::string& path, std::string* bytes, std::string* error) = 0;
+  // Reads at most the first maxBytes bytes (a huge file is not read whole).
+  virtual bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
+                             std::string* error) {
+    if (!ReadFile(path, bytes, error)) return false;
+    if (bytes->size() > maxBytes) bytes->resize(maxBytes);
+    return true;
+  }
   // Writes the whole file through a temporary file in the same directory renamed over the
   // old one, so a failed write never destroys the previous file. False with a reason.
   virtual bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) = 0;
@@ -36,8 +39,9 @@ class FileSystem {
 class DiskFileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
-  bool ReadFile(const std::string& path, std::string* bytes, std::string* error,
-                std::size_t maxBytes = kWholeFile) override;
+  bool ReadFile(const std::string& path, std::string* bytes, std::string* error) override;
+  bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
+                     std::string* error) override;
   bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) override;
   std::vector<DirEntry> List(const std::string& dir, const std::string& mask) override;
 };
@@ -46,8 +50,7 @@ class DiskFileSystem : public FileSystem {
 class MemoryFileSystem : public FileSystem {
  public:
   bool Exists(const std::string& path) override;
-  bool ReadFile(const std::string& path, std::string* bytes, std::string* error,
-                std::size_t maxBytes = kWholeFile) override;
+  bool ReadFile(const std::string& path, std::string* bytes, std::string* error) override;
   bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) override;
   std::vector<DirEntry> List(const std::string& dir, const std::string& mask) override;
   std::map<std::string, std::string> files;  // path -> bytes

@@ -122,6 +122,9 @@ class TextKit {
   // Binds a key to a command (a key bound again takes the new command). False on failure.
   bool AddEditCommand(int command, Key key);
   void ClearEditCommands();
+  // Makes AddEditCommand fail once `successes` more bindings have been added (tests of the
+  // fatal paths); negative = never.
+  void FailEditCommandAfter(int successes);
 
   // --- menu
   // Runs the menu until a command is chosen; Esc at the top bar returns 0.
@@ -137,7 +140,7 @@ class TextKit {
   // --- cursor, keys, time, sound
   void HideCursor();
   void ShowCursor();
-  void GotoXY(int col, int row);
+  void GotoXY(int col, int row);  // window position (absolute when no window is open)
   bool KeyPressed();
   Key ReadKey();
   void Delay(int ms);
@@ -150,6 +153,7 @@ class TextKit {
   // --- graphics: while shown, key waits present the graphics screen instead of the text
   void ShowGraphics(const GraphicsDevice& g);
   void ShowText();  // back to the text screen, redrawn as it was
+  bool GraphicsShown() const { return graphics_ != nullptr; }
 
   struct Window;
   struct Binding {
@@ -159,6 +163,10 @@ class TextKit {
 
  private:
   void Present();
+  void DrawFrame(int x1, int y1, int x2, int y2, const FrameChars& f, std::uint8_t frameAttr,
+                 std::uint8_t headerAttr, std::string_view header);
+  void Put(int row, int col, std::uint8_t ch, std::uint8_t attr);
+  void OriginOfCurrentWindow(int& row, int& col) const;
 
   Terminal& terminal_;
   FileSystem& files_;
@@ -171,6 +179,7 @@ class TextKit {
   int lastEditCommand_ = 0;
   bool blink_ = false;
   bool failMake_ = false, failDisplay_ = false;
+  int failEditAfter_ = -1;
   const GraphicsDevice* graphics_ = nullptr;
 };
 

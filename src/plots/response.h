@@ -2,6 +2,8 @@
 // Gain, phase and group delay of stages and of a whole cascade, in both domains. The one
 // response evaluator for plots, gain scaling, optimizer models and tests.
 
+#include <array>
+
 #include "core/design_state.h"
 
 namespace talverne {
@@ -24,7 +26,9 @@ long double StageDelayZ(long double c1, long double s1, long double c2, long dou
                         long double N2, long double N1, long double N0, long double D2, long double D1,
                         long double D0);
 
-long double Angle2Pi(long double y, long double x);  // angle of x + jy in [0, 2pi)
+// Angle of x + jy counter-clockwise from the positive real axis, in (0, 2pi]: the positive
+// real axis itself gives 2pi. On the imaginary axis pi/2 or 3pi/2; the origin gives 0.
+long double Angle2Pi(long double y, long double x);
 long double WrapDegrees(long double radians);         // degrees in (-180, 180]
 
 // A cascade as the Bode plot sees it.
@@ -37,8 +41,35 @@ struct CascadeOptions {
   long double sampleHoldFreq = 0;  // Hz
   int equalizerRows = 0;          // delay: add the all-pass rows StageCount+1..StageCount+rows
 };
-// Gain: linear product; phase: radians (sum); delay: seconds (sum). f in Hz.
+// Gain: linear product; phase: radians (sum, not wrapped); delay: seconds (sum). f in Hz.
+// The z domain takes T = 1 / ClockFreq. Equalizer rows never enter gain or phase.
 long double CascadeResponse(const DesignState& d, const CascadeOptions& o, ResponseQuantity q,
                             long double freqHz);
+
+// A gain of exactly zero in decibels: far below any plot range, so the plot clamps it to
+// its bottom instead of taking the logarithm of zero.
+inline constexpr long double kZeroGainDb = -1.0e6L;
+long double GainDb(long double gain);
+
+// What the Bode plot shows, read from the plot settings of the design: stages
+// 1..PlotStageCount, PlotDomain, SampleHoldInput with SampleHoldFreq (Hz, as during the
+// plot), PlotQuantity, PlotGainScale, and the equalizer rows while EqPlotActive = 1.
+struct BodeSettings {
+  CascadeOptions cascade;
+  ResponseQuantity quantity = ResponseQuantity::Gain;
+  bool decibel = false;
+};
+BodeSettings BodeSettingsOf(const DesignState& d);
+
+// The value plotted at f Hz: gain linear or in dB, phase in degrees in (-180, 180], delay in
+// seconds.
+long double BodeValue(const DesignState& d, const BodeSettings& b, long double freqHz);
+
+// Every curve has 150 intervals.
+inline constexpr int kPlotPoints = 151;
+// Frequency of plot point j = 0..150 in Hz, in equal or logarithmic steps from fMin to fMax.
+long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
+// The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis.
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d);
 
 }  // namespace talverne

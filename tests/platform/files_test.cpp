@@ -70,7 +70,7 @@ TEST(DiskFileSystem, WriteReplacesAndReadsBack) {
   std::string bytes;
   ASSERT_TRUE(fs.ReadFile(file, &bytes, &error));
   EXPECT_EQ(bytes, "second");
-  ASSERT_TRUE(fs.ReadFile(file, &bytes, &error, 3));
+  ASSERT_TRUE(fs.ReadFileStart(file, 3, &bytes, &error));
   EXPECT_EQ(bytes, "sec");
   // No temporary file is left behind.
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.fil"});
@@ -148,7 +148,7 @@ TEST(MemoryFileSystem, ReadWriteListAndReadOnly) {
   ASSERT_TRUE(fs.WriteFile("sub/deep/c.fil", "three", &error));
   EXPECT_TRUE(fs.Exists("sub/b.fil"));
   EXPECT_FALSE(fs.Exists("sub"));
-  ASSERT_TRUE(fs.ReadFile("sub/deep/c.fil", &bytes, &error, 2));
+  ASSERT_TRUE(fs.ReadFileStart("sub/deep/c.fil", 2, &bytes, &error));
   EXPECT_EQ(bytes, "th");
   EXPECT_FALSE(fs.ReadFile("none", &bytes, &error));
 

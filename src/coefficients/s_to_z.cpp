@@ -1,0 +1,303 @@
+#include "coefficients/s_to_z.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace talverne {
+namespace {
+
+struct SStage {
+  long double K2 = 0, K1 = 0, K0 = 0, Q = 0, Wo = 0;
+};
+struct ZStage {
+  long double N2 = 0, N1 = 0, N0 = 0, D2 = 0, D1 = 0, D0 = 0;
+};
+
+// Coefficients closer to zero than this count as absent in the modified bilinear forms.
+constexpr long double kAbsent = 1e-8L;
+// The split between the low-Q (D0 = 1) and the high-Q (D2 = 1) normalization.
+constexpr long double kHighQ = 3.0L;
+
+bool FitsDouble(long double v) { return std::isfinite(v) && std::fabs(v) <= DBL_MAX; }
+
+bool Small(long double v) { return -kAbsent <= v && v <= kAbsent; }
+
+// --- s to z, one stage; false on a zero divisor.
+
+bool BilinearToZ(bool modified, int order, const SStage& s, long double T, ZStage& z) {
+  const long double a = s.Wo * T;
+  if (order == 1) {
+    const long double P = 2 - a;
+    if (P == 0) return false;
+    z.N2 = 0;
+    z.N1 = (2 * s.K1 + s.K0 * T) / P;
+    z.N0 = (s.K0 * T - 2 * s.K1) / P;
+    z.D2 = 0;
+    z.D1 = (a + 2) / P;
+    z.D0 = -1;
+    if (modified && s.K1 <= kAbsent) {
+      z.N1 = 2 * s.K0 * T / P;
+      z.N0 = 0;
+    }
+    return true;
+  }
+  if (s.Q == 0) return false;
+  const long double M0 = 4 - 2 * a / s.Q + a * a;
+  const long double M2 = 4 + 2 * a / s.Q + a * a;
+  const long double T2 = T * T;
+  if (s.Q <= kHighQ) {
+    if (M0 == 0) return false;
+    z.N2 = (4 * s.K2 + 2 * s.K1 * T + s.K0 * T2) / M0;
+    z.N1 = (2 * s.K0 * T2 - 8 * s.K2) / M0;
+    z.N0 = (4 * s.K2 - 2 * s.K1 * T + s.K0 * T2) / M0;
+    z.D2 = M2 / M0;
+    z.D1 = (2 * a * a - 8) / M0;
+    z.D0 = 1;
+    if (modified && s.K2 <= kAbsent) {
+      z.N2 = 4 * s.K1 * T / M0;
+      z.N1 = 4 * (s.K0 * T2 - s.K1 * T) / M0;
+      z.N0 = 0;
+    }
+  } else {
+    if (M2 == 0) return false;
+    z.N2 = (4 * s.K2 + 2 * s.K1 * T + s.K0 * T2) / M2;
+    z.N1 = (2 * s.K0 * T2 - 8 * s.K2) / M2;
+    z.N0 = (4 * s.K2 - 2 * s.K1 * T + s.K0 * T2) / M2;
+    z.D2 = 1;
+    z.D1 = (2 * a * a - 8) / M2;
+    z.D0 = M0 / M2;
+    if (modified && s.K2 <= 0) {  // here the bound is 0, not kAbsent
+      z.N2 = 0;
+      z.N1 = 4 * (s.K1 * T + s.K0 * T2) / M2;
+      z.N0 = -4 * s.K1 * T / M2;
+    }
+  }
+  return true;
+}
+
+bool ForwardEulerToZ(int order, const SStage& s, long double T, ZStage& z) {
+  const long double a = s.Wo * T;
+  if (order == 1) {
+    const long double P = 1 - a;
+    if (P == 0) return false;
+    z.N2 = 0;
+    z.N1 = s.K1 / P;
+    z.N0 = (s.K0 * T - s.K1) / P;
+    z.D2 = 0;
+    z.D1 = 1 / P;
+    z.D0 = -1;
+    return true;
+  }
+  if (s.Q == 0) return false;
+  const long double F = 1 - a / s.Q + a * a;
+  const long double N2 = s.K2;
+  const long double N1 = s.K1 * T - 2 * s.K2;
+  const long double N0 = s.K2 - s.K1 * T + s.K0 * T * T;
+  const long double D1 = a / s.Q - 2;
+  if (s.Q <= kHighQ) {
+    if (F == 0) return false;
+    z = {N2 / F, N1 / F, N0 / F, 1 / F, D1 / F, 1};
+  } else {
+    z = {N2, N1, N0, 1, D1, F};
+  }
+  return true;
+}
+
+bool BackwardEulerToZ(int order, const SStage& s, long double T, ZStage& z) {
+  const long double a = s.Wo * T;
+  if (order == 1) {
+    // Left unnormalized.
+    z = {0, s.K0 * T + s.K1, -s.K1, 0, a + 1, -1};
+    return true;
+  }
+  if (s.Q == 0) return false;
+  z.N2 = s.K2 + s.K1 * T + s.K0 * T * T;
+  z.N1 = -2 * s.K2 - s.K1 * T;
+  z.N0 = s.K2;
+  z.D2 = 1 + a / s.Q + a * a;
+  z.D1 = -2 - a / s.Q;
+  z.D0 = 1;
+  if (s.Q >= kHighQ) {  // at or above, unlike the other methods
+    if (z.D2 == 0) return false;
+    z.N2 /= z.D2;
+    z.N1 /= z.D2;
+    z.N0 /= z.D2;
+    z.D1 /= z.D2;
+    z.D0 /= z.D2;
+    z.D2 = 1;
+  }
+  return true;
+}
+
+// --- z to s, one stage; false on a zero divisor or a negative square root.
+
+bool BilinearToS(bool modified, int order, const ZStage& z, long double T, SStage& s) {
+  if (order == 1) {
+    const long double P = (z.D1 - z.D0) * T;
+    if (P == 0) return false;
+    s.K2 = 0;
+    s.K1 = T * (z.N1 - z.N0) / P;
+    s.K0 = 2 * (z.N1 + z.N0) / P;
+    s.Wo = 2 * (z.D1 + z.D0) / P;
+    s.Q = 0;
+    if (modified && Small(z.N0)) {
+      s.K1 = 0;
+      s.K0 = z.N1 * (2 - s.Wo * T) / (2 * T);
+    }
+    return true;
+  }
+  const long double P = T * T * (z.D2 - z.D1 + z.D0);
+  if (P == 0 || z.D2 == z.D0) return false;
+  const long double square = 4 * (z.D2 + z.D1 + z.D0) / P;
+  if (square < 0) return false;
+  s.K2 = T * T * (z.N2 - z.N1 + z.N0) / P;
+  s.K1 = 4 * T * (z.N2 - z.N0) / P;
+  s.K0 = 4 * (z.N2 + z.N1 + z.N0) / P;
+  s.Wo = std::sqrt(square);
+  s.Q = P * s.Wo / (4 * T * (z.D2 - z.D0));
+  if (!modified) return true;
+  const bool smallN0 = Small(z.N0);
+  const bool smallN2 = Small(z.N2);
+  // With both numerator ends absent the form is told by the normalization the forward
+  // transformation chose; Q read back within rounding of 3 could pick the wrong one.
+  bool lowForm = s.Q <= kHighQ;
+  if (z.D0 == 1 && z.D2 != 1) lowForm = true;
+  if (z.D2 == 1 && z.D0 != 1) lowForm = false;
+  const bool lowQ = (smallN0 && !smallN2) || (smallN0 && smallN2 && lowForm);
+  const bool highQ = (smallN2 && !smallN0) || (smallN0 && smallN2 && !lowForm);
+  if (!lowQ && !highQ) return true;
+  if (s.Q == 0) return false;
+  const long double WoT = s.Wo * T;
+  if (lowQ) {
+    const long double M0 = 4 - 2 * WoT / s.Q + WoT * WoT;
+    s.K2 = 0;
+    s.K1 = z.N2 * M0 / (4 * T);
+    s.K0 = (z.N2 + z.N1) * M0 / (4 * T * T);
+  } else {
+    const long double M2 = 4 + 2 * WoT / s.Q + WoT * WoT;
+    s.K2 = 0;
+    s.K1 = -z.N0 * M2 / (4 * T);
+    s.K0 = (z.N1 + z.N0) * M2 / (4 * T * T);
+  }
+  return true;
+}
+
+bool ForwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
+  if (order == 1) {
+    if (z.D1 == 0) return false;
+    s = {0, z.N1 / z.D1, (z.N1 + z.N0) / (z.D1 * T), 0, (z.D1 + z.D0) / (z.D1 * T)};
+    return true;
+  }
+  const long double qDivisor = 2 * z.D2 + z.D1;
+  if (z.D2 == 0 || qDivisor == 0) return false;
+  const long double square = (z.D2 + z.D1 + z.D0) / (z.D2 * T * T);
+  if (square < 0) return false;
+  s.K2 = z.N2 / z.D2;
+  s.K1 = (2 * z.N2 + z.N1) / (z.D2 * T);
+  s.K0 = (z.N2 + z.N1 + z.N0) / (z.D2 * T * T);
+  s.Wo = std::sqrt(square);
+  s.Q = z.D2 * s.Wo * T / qDivisor;
+  return true;
+}
+
+bool BackwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
+  if (z.D0 == 0) return false;
+  if (order == 1) {
+    s = {0, z.N0 / z.D0, -(z.N1 + z.N0) / (z.D0 * T), 0, -(z.D1 + z.D0) / (z.D0 * T)};
+    return true;
+  }
+  const long double qDivisor = -z.D1 - 2 * z.D0;
+  if (qDivisor == 0) return false;
+  const long double square = (z.D2 + z.D1 + z.D0) / (z.D0 * T * T);
+  if (square < 0) return false;
+  s.K2 = z.N0 / z.D0;
+  s.K1 = -(2 * z.N0 + z.N1) / (z.D0 * T);
+  s.K0 = (z.N2 + z.N1 + z.N0) / (z.D0 * T * T);
+  s.Wo = std::sqrt(square);
+  s.Q = z.D0 * T * s.Wo / qDivisor;
+  return true;
+}
+
+int StagesOf(const DesignState& d) { return std::clamp<int>(d.StageCount, 0, kMaxStages); }
+
+// The sampling period, or 0 when the clock cannot give one.
+long double PeriodOf(const DesignState& d) {
+  const long double fc = d.ClockFreq;
+  if (!(fc > 0) || !std::isfinite(fc)) return 0;
+  return 1 / fc;
+}
+
+}  // namespace
+
+long double PrewarpFreq(long double f, long double fc) {
+  const long double pi = std::numbers::pi_v<long double>;
+  const long double x = pi * f / fc;
+  return fc / pi * (std::sin(x) / std::cos(x));  // the library's Tan
+}
+
+TransformResult TransformSToZ(DesignState& d) {
+  const int n = StagesOf(d);
+  const long double T = PeriodOf(d);
+  ZStage result[kMaxStages + 1];
+  for (int i = 1; i <= n; ++i) {
+    const SStage s{d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i]};
+    const int order = d.StageOrder[i] == 1 ? 1 : 2;
+    ZStage& z = result[i];
+    bool ok = T > 0;
+    if (ok) {
+      switch (d.SToZMethod) {
+        case SToZMethod::Bilinear: ok = BilinearToZ(false, order, s, T, z); break;
+        case SToZMethod::ModifiedBilinear: ok = BilinearToZ(true, order, s, T, z); break;
+        case SToZMethod::ForwardEuler: ok = ForwardEulerToZ(order, s, T, z); break;
+        case SToZMethod::BackwardEuler: ok = BackwardEulerToZ(order, s, T, z); break;
+      }
+    }
+    ok = ok && FitsDouble(z.N2) && FitsDouble(z.N1) && FitsDouble(z.N0) && FitsDouble(z.D2) &&
+         FitsDouble(z.D1) && FitsDouble(z.D0);
+    if (!ok) return {false, i};
+  }
+  for (int i = 1; i <= n; ++i) {
+    d.N2[i] = static_cast<double>(result[i].N2);
+    d.N1[i] = static_cast<double>(result[i].N1);
+    d.N0[i] = static_cast<double>(result[i].N0);
+    d.D2[i] = static_cast<double>(result[i].D2);
+    d.D1[i] = static_cast<double>(result[i].D1);
+    d.D0[i] = static_cast<double>(result[i].D0);
+  }
+  return {};
+}
+
+TransformResult TransformZToS(DesignState& d) {
+  const int n = StagesOf(d);
+  const long double T = PeriodOf(d);
+  SStage result[kMaxStages + 1];
+  for (int i = 1; i <= n; ++i) {
+    const ZStage z{d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]};
+    const int order = d.StageOrder[i] == 1 ? 1 : 2;
+    SStage& s = result[i];
+    bool ok = T > 0;
+    if (ok) {
+      switch (d.SToZMethod) {
+        case SToZMethod::Bilinear: ok = BilinearToS(false, order, z, T, s); break;
+        case SToZMethod::ModifiedBilinear: ok = BilinearToS(true, order, z, T, s); break;
+        case SToZMethod::ForwardEuler: ok = ForwardEulerToS(order, z, T, s); break;
+        case SToZMethod::BackwardEuler: ok = BackwardEulerToS(order, z, T, s); break;
+      }
+    }
+    ok = ok && FitsDouble(s.K2) && FitsDouble(s.K1) && FitsDouble(s.K0) && FitsDouble(s.Q) &&
+         FitsDouble(s.Wo);
+    if (!ok) return {false, i};
+  }
+  for (int i = 1; i <= n; ++i) {
+    d.K2[i] = static_cast<double>(result[i].K2);
+    d.K1[i] = static_cast<double>(result[i].K1);
+    d.K0[i] = static_cast<double>(result[i].K0);
+    d.Q[i] = static_cast<double>(result[i].Q);
+    d.Wo[i] = static_cast<double>(result[i].Wo);
+  }
+  return {};
+}
+
+}  // namespace talverne

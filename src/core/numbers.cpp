@@ -1,0 +1,200 @@
+#include "core/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace talverne {
+namespace {
+
+// The parser's real has a 40-bit mantissa; powers of ten beyond its range overflow.
+constexpr int kMantissaBits = 40;
+constexpr int kLargestPowerOfTen = 38;
+
+long double RoundToMantissa(long double v) {
+  if (v == 0.0L || !std::isfinite(v)) return v;
+  int exponent = 0;
+  const long double fraction = std::frexp(v, &exponent);  // [0.5, 1)
+  const long double scaled = std::nearbyint(std::ldexp(fraction, kMantissaBits));
+  return std::ldexp(scaled, exponent - kMantissaBits);
+}
+
+// 10^k formed as e^(k ln 10), as the parser's real holds it.
+long double PowerOfTen(int k) {
+  static const long double kLn10 = std::log(10.0L);
+  return RoundToMantissa(std::exp(static_cast<long double>(k) * kLn10));
+}
+
+// A digit string read as a 32-bit signed integer: empty or out of range reads as 0.
+std::int32_t DigitsToInt32(const std::string& digits) {
+  std::int64_t v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > std::numeric_limits<std::int32_t>::max()) return 0;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
+
+}  // namespace
+
+void ParseNumber(std::string_view text, double& value, std::uint8_t& error) {
+  std::string M, E;
+  int s = 1, t = 1;
+  std::size_t p = 0;
+  bool pointSeen = false, inExponent = false;
+  error = 0;
+  for (char c : text) {
+    if (c == ' ') continue;
+    if (M.empty() && c == '-') {
+      s = -1;
+    } else if (M.empty() && c == '0') {
+      if (pointSeen) M += '0';  // leading zeros before the point are dropped
+    } else if (c == '.') {
+      p = M.size();
+      pointSeen = true;
+    } else if (IsDigit(c) && !inExponent) {
+      M += c;
+    } else if (c == 'e' || c == 'E') {
+      inExponent = true;
+      if (!pointSeen) p = M.size();
+    } else if (inExponent && c == '-') {
+      t = -1;
+    } else if (IsDigit(c) && inExponent) {
+      E += c;
+    } else {
+      error = 1;
+    }
+  }
+  const std::size_t n = M.size();
+  if (!pointSeen) p = n;
+  const long double mantissa = DigitsToInt32(M);
+  // n is at most 255, so the point shift always fits an int.
+  const int shift = static_cast<int>(p) - static_cast<int>(n);
+  const int exponent = t * DigitsToInt32(E);
+  if (shift > kLargestPowerOfTen || exponent > kLargestPowerOfTen) {
+    // A wrapped or infinite value would be a plainly wrong number.
+    value = 0.0;
+    error = 1;
+    return;
+  }
+  const long double v = s * mantissa * PowerOfTen(shift) * PowerOfTen(exponent);
+  value = static_cast<double>(v);
+}
+
+void ParseInteger(std::string_view text, std::int16_t& value, std::uint8_t& error) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const std::size_t firstDigit = i;
+  std::int64_t v = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    v = std::min<std::int64_t>(v * 10 + (text[i] - '0'), 100000);  // stays out of range
+  }
+  if (negative) v = -v;
+  const bool ok = i == text.size() && i > firstDigit && v >= -32768 && v <= 32767;
+  value = ok ? static_cast<std::int16_t>(v) : 0;
+  error = ok ? 0 : 1;
+}
+
+std::string IntToText(std::int16_t v) { return std::to_string(v); }
+
+std::string LongToText(std::int32_t v) { return std::to_string(v); }
+
+std::string FormatFixed(double v, int w, int d) {
+  if (w < 1) return std::string();
+  if (d < 0) d = 0;
+  const long double scaled = static_cast<long double>(v) * std::pow(10.0L, d);
+  if (!std::isfinite(scaled) || std::fabs(scaled) > std::numeric_limits<std::int32_t>::max()) {
+    return Stars(w);
+  }
+  const long double r = std::nearbyint(scaled);  // ties to even in the default mode
+  const std::string D = std::to_string(static_cast<std::int64_t>(std::fabs(r)));
+  const std::size_t k = D.size();
+  const std::size_t dd = static_cast<std::size_t>(d);
+  std::string decimals = k < dd ? std::string(dd - k, '0') + D : D.substr(k - dd);
+  std::string integer = k > dd ? D.substr(0, k - dd) : "0";
+  std::string body = (v < 0 ? "-" : "") + integer + "." + decimals;
+  if (body.size() > static_cast<std::size_t>(w)) return Stars(w);
+  return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+}
+
+std::string FormatEngineering(double x, int w, int d) {
+  long double v = x;
+  const long double a = std::fabs(v);
+  const long double tens = std::pow(10.0L, d);
+  const char* suffix = "";
+  bool scaled = false;
+  static constexpr int kLarge[] = {21, 18, 15, 12, 9, 6, 3};
+  for (int E : kLarge) {
+    const long double power = std::pow(10.0L, E);
+    if (a >= power || a * tens >= power * 1000.0L) {
+      v /= power;
+      static const char* const kSuffixes[] = {"e21", "e18", "e15", "e12", "e9", "e6", "e3"};
+      suffix = kSuffixes[(21 - E) / 3];
+      scaled = true;
+      break;
+    }
+  }
+  if (!scaled && !std::isnan(a)) {
+    struct Small {
+      long double below;
+      long double factor;
+      const char* suffix;
+    };
+    static const Small kSmall[] = {
+        {1e-18L, 1e21L, "e-21"},   {1e-15L, 1e18L, "e-18"},    {9.999e-13L, 1e15L, "e-15"},
+        {9.999e-10L, 1e12L, "e-12"}, {9.999e-7L, 1e9L, "e-9"}, {0.0009999L, 1e6L, "e-6"},
+        {0.099L, 1e3L, "e-3"},
+    };
+    for (const Small& s : kSmall) {
+      if (a < s.below) {
+        v *= s.factor;
+        suffix = a == 0.0L ? "" : s.suffix;
+        break;
+      }
+    }
+  }
+  std::string text = FormatFixed(static_cast<double>(v), w, d);
+  if (text.find('*') != std::string::npos) return text;
+  return text + suffix;
+}
+
+std::string FormatEngineeringLeft(double x, int w, int d) {
+  std::string text = FormatEngineering(x, w, d);
+  const std::size_t blanks = text.find_first_not_of(' ');
+  if (blanks == std::string::npos || blanks == 0) return text;
+  return text.substr(blanks) + std::string(blanks, ' ');
+}
+
+std::string FormatExponent(double x, int w, int d, ExponentStyle style) {
+  if (style == ExponentStyle::Plain) return FormatFixed(x, w, d);
+  if (!std::isfinite(x)) return Stars(w);
+  const long double a = std::fabs(static_cast<long double>(x));
+  int n = 0;
+  if (a != 0.0L) {
+    int r = -30;
+    // Values below 1e-30 keep searching downwards, so they still show their own exponent.
+    while (a < std::pow(10.0L, r - 1)) --r;
+    while (!(a < std::pow(10.0L, r))) ++r;
+    n = r - 1;
+  }
+  const long double mantissa = static_cast<long double>(x) / std::pow(10.0L, n);
+  std::string text = FormatFixed(static_cast<double>(mantissa), w, d);
+  if (text.find('*') != std::string::npos) return text;
+  const std::string digits = std::to_string(std::abs(n));
+  if (n >= 10) return text + "e+" + digits;
+  if (n >= 0) return text + "e+0" + digits;
+  if (n >= -9) return text + "e-0" + digits;
+  return text + "e-" + digits;
+}
+
+}  // namespace talverne

@@ -1,0 +1,21 @@
+#pragma once
+// Texts written for the printer and for circuit simulators: the design summary and the
+// two netlists. Pure functions of the design; the commands in shell/commands.h deliver them.
+
+#include <string>
+
+#include "core/design_state.h"
+
+namespace talverne {
+
+// The FILTER DESIGN SUMMARY as the printer receives it: CR LF lines, form feeds.
+std::string DesignSummaryText(const DesignState& d, const std::string& fileName);
+
+// The Korvex (SPICE syntax) netlist of the implemented circuit; CircuitType must not be None.
+std::string KorvexNetlistText(const DesignState& d);
+// The SWITCAP netlist of a switched-capacitor design.
+std::string SwitcapNetlistText(const DesignState& d);
+// Appends the fixed block of the five switched-capacitor stage subcircuits (CR LF lines).
+void WriteScSubcircuits(std::string& out);
+
+}  // namespace talverne

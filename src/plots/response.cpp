@@ -1,0 +1,243 @@
+#include "plots/response.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace talverne {
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+// Added to a real part before its angle is taken, so the angle avoids an exact zero.
+constexpr long double kPhaseBiasS = 1e-6L;
+constexpr long double kPhaseBiasZ = 1e-20L;
+
+struct UnitCircleTerms {
+  long double c1, s1, c2, s2;
+};
+
+UnitCircleTerms TermsAt(long double w, long double T) {
+  const long double wT = w * T;
+  return {std::cos(wT), std::sin(wT), std::cos(2 * wT), std::sin(2 * wT)};
+}
+
+long double GainZ(int order, const UnitCircleTerms& u, long double N2, long double N1,
+                  long double N0, long double D2, long double D1, long double D0) {
+  long double reN, imN, reD, imD;
+  if (order == 1) {
+    reN = N1 * u.c1 + N0;
+    imN = N1 * u.s1;
+    reD = D1 * u.c1 + D0;
+    imD = D1 * u.s1;
+  } else {
+    reN = N2 * u.c2 + N1 * u.c1 + N0;
+    imN = N2 * u.s2 + N1 * u.s1;
+    reD = D2 * u.c2 + D1 * u.c1 + D0;
+    imD = D2 * u.s2 + D1 * u.s1;
+  }
+  return std::sqrt((reN * reN + imN * imN) / (reD * reD + imD * imD));
+}
+
+// Rate of change with w of the angle of X2 z^2 + X1 z + X0 at z = e^(jwT).
+long double AngleSlope(const UnitCircleTerms& u, long double T, long double X2, long double X1,
+                       long double X0) {
+  const long double A = X2 * u.c2 + X1 * u.c1 + X0;
+  const long double B = X2 * u.s2 + X1 * u.s1;
+  const long double C = 2 * T * X2 * u.c2 + T * X1 * u.c1;
+  const long double E = 2 * T * X2 * u.s2 + T * X1 * u.s1;
+  return (A * C + B * E) / (A * A + B * B);
+}
+
+// The sample-and-hold input multiplies the gain by the square of the hold's sinc.
+long double SampleHoldFactor(const CascadeOptions& o, long double w) {
+  if (!o.sampleHold || w == 0 || !(o.sampleHoldFreq > 0)) return 1;
+  const long double x = w / (2 * o.sampleHoldFreq);
+  const long double sinc = std::sin(x) / x;
+  return sinc * sinc;
+}
+
+}  // namespace
+
+long double StageGainS(int order, long double K2, long double K1, long double K0, long double Q,
+                       long double Wo, long double w) {
+  long double squared;
+  if (order == 1) {
+    squared = (K0 * K0 + (K1 * w) * (K1 * w)) / (w * w + Wo * Wo);
+  } else {
+    const long double reN = K0 - K2 * w * w;
+    const long double reD = Wo * Wo - w * w;
+    const long double imD = Wo * w / Q;
+    squared = (reN * reN + (K1 * w) * (K1 * w)) / (reD * reD + imD * imD);
+  }
+  return std::sqrt(squared);
+}
+
+long double StagePhaseS(int order, long double K2, long double K1, long double K0, long double Q,
+                        long double Wo, long double w) {
+  if (order == 1) return Angle2Pi(K1 * w, K0 + kPhaseBiasS) - Angle2Pi(w, Wo);
+  // The denominator's angle is taken of the denominator times Q.
+  return Angle2Pi(K1 * w, K0 - K2 * w * w + kPhaseBiasS) -
+         Angle2Pi(Wo * w, (Wo * Wo - w * w + kPhaseBiasS) * Q);
+}
+
+long double StageDelayS(int order, long double K2, long double K1, long double K0, long double Q,
+                        long double Wo, long double w) {
+  if (order == 1) return Wo / (Wo * Wo + w * w) - K1 * K0 / ((K1 * w) * (K1 * w) + K0 * K0);
+  const long double reD = (Wo * Wo - w * w) * Q;
+  const long double reN = K0 - K2 * w * w;
+  return Q * Wo * (Wo * Wo + w * w) / ((Wo * w) * (Wo * w) + reD * reD) -
+         K1 * (K0 + K2 * w * w) / ((K1 * w) * (K1 * w) + reN * reN + kPhaseBiasS);
+}
+
+long double AllPassDelayS(long double Q, long double Wo, long double w) {
+  const long double reD = (Wo * Wo - w * w) * Q;
+  return 2 * Q * Wo * (Wo * Wo + w * w) / ((Wo * w) * (Wo * w) + reD * reD);
+}
+
+long double StageGainZ(int order, long double N2, long double N1, long double N0, long double D2,
+                       long double D1, long double D0, long double w, long double T) {
+  return GainZ(order, TermsAt(w, T), N2, N1, N0, D2, D1, D0);
+}
+
+long double StagePhaseZ(long double c1, long double s1, long double c2, long double s2, long double N2,
+                        long double N1, long double N0, long double D2, long double D1, long double D0) {
+  return Angle2Pi(N2 * s2 + N1 * s1, N2 * c2 + N1 * c1 + N0 + kPhaseBiasZ) -
+         Angle2Pi(D2 * s2 + D1 * s1, D2 * c2 + D1 * c1 + D0 + kPhaseBiasZ);
+}
+
+long double StageDelayZ(long double c1, long double s1, long double c2, long double s2, long double T,
+                        long double N2, long double N1, long double N0, long double D2, long double D1,
+                        long double D0) {
+  const UnitCircleTerms u{c1, s1, c2, s2};
+  return AngleSlope(u, T, D2, D1, D0) - AngleSlope(u, T, N2, N1, N0);
+}
+
+long double Angle2Pi(long double y, long double x) {
+  if (x == 0) {
+    if (y > 0) return kPi / 2;
+    if (y < 0) return 3 * kPi / 2;
+    return 0;
+  }
+  const long double a = std::atan(y / x);
+  if (x < 0) return a + kPi;
+  if (y > 0) return a;
+  return a + 2 * kPi;  // below the axis, and the positive real axis itself
+}
+
+long double WrapDegrees(long double radians) {
+  long double d = radians * 180 / kPi;
+  if (d >= 360) d = std::fmod(d, 360.0L);
+  if (d <= -360) d = std::fmod(d, 360.0L);
+  if (d >= 180) d -= 360;
+  if (d <= -180) d += 360;
+  return d;
+}
+
+long double CascadeResponse(const DesignState& d, const CascadeOptions& o, ResponseQuantity q,
+                            long double freqHz) {
+  const long double w = 2 * kPi * freqHz;
+  const int n = std::clamp(o.stageCount, 0, kMaxStages);
+  // The equalizer's all-pass rows follow the design's own stages.
+  const int eqFirst = d.StageCount + 1;
+  const int eqLast = std::min(d.StageCount + std::max(o.equalizerRows, 0), kMaxStages);
+
+  if (o.domain == ResponseDomain::S) {
+    long double value = q == ResponseQuantity::Gain ? 1 : 0;
+    for (int i = 1; i <= n; ++i) {
+      const int order = d.StageOrder[i];
+      switch (q) {
+        case ResponseQuantity::Gain:
+          value *= StageGainS(order, d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w);
+          break;
+        case ResponseQuantity::Phase:
+          value += StagePhaseS(order, d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w);
+          break;
+        case ResponseQuantity::Delay:
+          value += StageDelayS(order, d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w);
+          break;
+      }
+    }
+    if (q == ResponseQuantity::Delay) {
+      for (int k = std::max(eqFirst, 1); k <= eqLast; ++k) value += AllPassDelayS(d.Q[k], d.Wo[k], w);
+    }
+    return value;
+  }
+
+  const long double T = 1.0L / d.ClockFreq;
+  const UnitCircleTerms u = TermsAt(w, T);
+  switch (q) {
+    case ResponseQuantity::Gain: {
+      long double gain = SampleHoldFactor(o, w);
+      for (int i = 1; i <= n; ++i) {
+        gain *= GainZ(d.StageOrder[i], u, d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]);
+      }
+      return gain;
+    }
+    case ResponseQuantity::Phase: {
+      long double phase = 0;
+      for (int i = 1; i <= n; ++i) {
+        phase += StagePhaseZ(u.c1, u.s1, u.c2, u.s2, d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]);
+      }
+      return phase;
+    }
+    case ResponseQuantity::Delay: {
+      long double delay = 0;
+      auto add = [&](int i) {
+        delay += StageDelayZ(u.c1, u.s1, u.c2, u.s2, T, d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i],
+                             d.D0[i]);
+      };
+      for (int i = 1; i <= n; ++i) add(i);
+      for (int k = std::max(eqFirst, 1); k <= eqLast; ++k) add(k);
+      return delay;
+    }
+  }
+  return 0;
+}
+
+long double GainDb(long double gain) {
+  if (!(gain > 0)) return kZeroGainDb;
+  return std::max(20 * std::log10(gain), kZeroGainDb);
+}
+
+BodeSettings BodeSettingsOf(const DesignState& d) {
+  BodeSettings b;
+  b.cascade.domain = d.PlotDomain == 1 ? ResponseDomain::Z : ResponseDomain::S;
+  b.cascade.stageCount = d.PlotStageCount;
+  b.cascade.sampleHold = d.PlotDomain == 1 && d.SampleHoldInput == 1;
+  b.cascade.sampleHoldFreq = d.SampleHoldFreq;
+  b.cascade.equalizerRows = d.EqPlotActive == 1 ? d.EqStageCount : 0;
+  b.quantity = d.PlotQuantity == 1   ? ResponseQuantity::Phase
+               : d.PlotQuantity == 2 ? ResponseQuantity::Delay
+                                     : ResponseQuantity::Gain;
+  b.decibel = d.PlotGainScale == 1;
+  return b;
+}
+
+long double BodeValue(const DesignState& d, const BodeSettings& b, long double freqHz) {
+  const long double v = CascadeResponse(d, b.cascade, b.quantity, freqHz);
+  switch (b.quantity) {
+    case ResponseQuantity::Gain: return b.decibel ? GainDb(v) : v;
+    case ResponseQuantity::Phase: return WrapDegrees(v);
+    case ResponseQuantity::Delay: return v;
+  }
+  return v;
+}
+
+long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j) {
+  const int steps = kPlotPoints - 1;
+  if (!logAxis) return fMinHz + j * (fMaxHz - fMinHz) / steps;
+  return fMinHz * std::pow(10.0L, std::log10(fMaxHz / fMinHz) * j / steps);
+}
+
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) {
+  const BodeSettings b = BodeSettingsOf(d);
+  std::array<long double, kPlotPoints> values{};
+  for (int j = 0; j < kPlotPoints; ++j) {
+    const long double f = PlotFrequencyHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax, j);
+    values[static_cast<std::size_t>(j)] = BodeValue(d, b, f);
+  }
+  return values;
+}
+
+}  // namespace talverne
