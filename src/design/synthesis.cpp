@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <numbers>
 
@@ -43,12 +44,44 @@ Poly Constant(long double c) {
   return p;
 }
 
-// p times (x^2 + c) or (x + c).
-void MultiplyQuadratic(Poly& p, long double c) {
-  for (int k = kPolyListSize - 1; k >= 0; --k) p[k] = (k >= 2 ? p[k - 2] : 0.0L) + c * p[k];
-}
+// p times (x + c).
 void MultiplyLinear(Poly& p, long double c) {
   for (int k = kPolyListSize - 1; k >= 0; --k) p[k] = (k >= 1 ? p[k - 1] : 0.0L) + c * p[k];
+}
+
+// All n roots of a polynomial with leading coefficient `lead`, given as a function in
+// product form, by simultaneous (Durand-Kerner) iteration; false when it does not settle.
+//
+// The elliptic poles come from such forms rather than from expanded coefficients: near a
+// pole the two terms of P + K R cancel, and in product form each term keeps its full
+// precision, while the expanded polynomial of a high order loses its high-Q poles (order
+// 24 with a ratio of 1.2 already gets a Q of thousands for one of about 200 when its
+// coefficients are merely rounded to extended precision).
+template <class F>
+bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::complex<long double>* roots) {
+  using C = std::complex<long double>;
+  // Distinct, unsymmetric starts near the unit circle, where the poles lie.
+  const C start(0.4L, 0.9L);
+  C power = 1.0L;
+  for (int i = 1; i <= n; ++i) {
+    power *= start;
+    roots[i] = power;
+  }
+  for (int iteration = 0; iteration < 2000; ++iteration) {
+    long double largest = 0.0L;
+    for (int i = 1; i <= n; ++i) {
+      C denominator = lead;
+      for (int k = 1; k <= n; ++k)
+        if (k != i) denominator *= roots[i] - roots[k];
+      if (denominator == 0.0L) return false;
+      const C step = value(roots[i]) / denominator;
+      roots[i] -= step;
+      largest = std::max(largest, std::abs(step) / std::max(std::abs(roots[i]), 1e-30L));
+    }
+    if (!std::isfinite(largest)) return false;
+    if (largest < 1e-17L) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -145,19 +178,21 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
   std::array<long double, kMaxStandardOrder + 1> descending = Z;
   std::sort(descending.begin() + 1, descending.begin() + 1 + m, std::greater<long double>());
 
+  using Cx = std::complex<long double>;
+  std::array<Cx, kMaxStandardOrder + 1> poles{};
   if (odd) {
-    Poly P = Constant(1.0L);
-    Poly R = Constant(-1.0L);
-    MultiplyLinear(R, 0.0L);  // -x
-    for (int i = 1; i <= m; ++i) {
-      MultiplyQuadratic(P, Z[i] * Z[i]);
-      MultiplyQuadratic(R, Y[i] * Y[i]);
-    }
-    Poly D{};
-    for (int k = 0; k <= N; ++k) D[k] = K * R[k] + P[k];
-    const long double lead = D[N];
-    for (int k = 0; k <= N; ++k) D[k] /= lead;
-    if (!PolyRoots(N, D.data(), roots.data())) return false;
+    // D(x) = P(x) + K R(x), P = prod(x^2 + Z^2), R = -x prod(x^2 + Y^2): its roots are the
+    // poles; leading coefficient -K.
+    auto D = [&](Cx x) {
+      Cx p = 1.0L, r = -x;
+      for (int i = 1; i <= m; ++i) {
+        p *= x * x + Z[i] * Z[i];
+        r *= x * x + Y[i] * Y[i];
+      }
+      return p + K * r;
+    };
+    if (!ProductFormRoots(N, Cx(-K, 0.0L), D, poles.data())) return false;
+    for (int r = 1; r <= N; ++r) roots[r] = {poles[r].real(), poles[r].imag()};
     int stage = 0;
     for (int r = 1; r <= N; ++r) {
       const Complex root = roots[r];
@@ -179,22 +214,21 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
     d.ZeroFreq[1] = 0.0;
     for (int i = 1; i <= m; ++i) d.ZeroFreq[i + 1] = static_cast<double>(descending[i]);
   } else {
-    Poly P = Constant(1.0L);
-    Poly R = Constant(1.0L);
-    for (int i = 1; i <= m; ++i) {
-      MultiplyQuadratic(P, Z[i] * Z[i]);
-      MultiplyQuadratic(P, Z[i] * Z[i]);
-      MultiplyQuadratic(R, Y[i] * Y[i]);
-      MultiplyQuadratic(R, Y[i] * Y[i]);
-    }
-    // D(y), y = x^2, from the even powers.
-    Poly D{};
-    for (int j = 0; j <= N; ++j) D[j] = K * K * R[2 * j] + P[2 * j];
-    const long double lead = D[N];
-    for (int j = 0; j <= N; ++j) D[j] /= lead;
-    if (!PolyRoots(N, D.data(), roots.data())) return false;
+    // D(y), y = x^2, is K^2 R + P with R = prod(y + Y^2)^2, P = prod(y + Z^2)^2, that is
+    // (P1 + jK R1)(P1 - jK R1) with P1 = prod(y + Z^2), R1 = prod(y + Y^2): each root of the
+    // first factor stands for one conjugate pair of D; its positive-imaginary member is taken.
+    const Cx jK(0.0L, K);
+    auto C = [&](Cx y) {
+      Cx p = 1.0L, r = 1.0L;
+      for (int i = 1; i <= m; ++i) {
+        p *= y + Z[i] * Z[i];
+        r *= y + Y[i] * Y[i];
+      }
+      return p + jK * r;
+    };
+    if (!ProductFormRoots(m, 1.0L + jK, C, poles.data())) return false;
     for (int i = 1; i <= N / 2; ++i) {
-      const Complex y = roots[2 * i];
+      const Complex y{poles[i].real(), std::fabs(poles[i].imag())};
       const long double wo = std::pow(y.re * y.re + y.im * y.im, 0.25L);
       d.StageOrder[i] = 2;
       d.Wo[i] = static_cast<double>(wo);

@@ -201,7 +201,7 @@ TEST(DesignStandard, EllipticOrdersUpToTheLimitMeetTheirRipple) {
 
 TEST(DesignStandard, ButterworthWorkedStages) {
   // epsilon = 1 puts the poles on the unit circle: order 3.
-  DesignState d = Designed({FilterType::LowPass, {"1", "2", "3.0102999566398", "15", ""}}, DataType::Continuous,
+  DesignState d = Designed({FilterType::LowPass, {"1", "2", "3.0103", "15", ""}}, DataType::Continuous,
                            Approximation::Butterworth);
   ASSERT_EQ(d.Order, 3);
   ASSERT_EQ(d.StageCount, 2);
@@ -236,8 +236,11 @@ TEST(DesignStandard, ChebyshevWorkedStages) {
 
 TEST(DesignStandard, OddOrdersPutTheFirstOrderStageFirst) {
   for (Approximation a : kApproximations) {
-    DesignState d = Designed({FilterType::LowPass, {"1", "2", "1", "40", ""}}, DataType::Continuous, a);
-    ASSERT_EQ(d.Order % 2, 1) << static_cast<int>(a);
+    DesignState d = Specified({FilterType::LowPass, {"1", "2", "1", "40", ""}}, DataType::Continuous);
+    d.ButterworthOrder = d.ChebyshevOrder = d.EllipticOrder = 5;
+    d.Approximation = a;
+    ASSERT_EQ(DesignStandard(d, a).result, DesignResult::Ok);
+    ASSERT_EQ(d.StageCount, 3) << static_cast<int>(a);
     EXPECT_EQ(d.StageOrder[1], 1) << static_cast<int>(a);
     EXPECT_EQ(d.K2[1], 0.0);  // no zero on the first-order stage
     for (int i = 2; i <= d.StageCount; ++i) {
