@@ -38,6 +38,19 @@ long double EllipticK(long double k) {
   return std::numbers::pi_v<long double> / (2.0L * a);
 }
 
+long double EllipticKComplement(long double k) {
+  if (!(k > 0.0L && k <= 1.0L)) return std::numeric_limits<long double>::infinity();
+  // AGM(1 + k', 1 - k') = AGM(1, k): the same iteration as EllipticK, one step earlier.
+  long double a = 1.0L;
+  long double b = k;
+  for (int step = 0; step < 100 && std::fabs(a - b) >= 1e-7L; ++step) {
+    const long double next = (a + b) / 2.0L;
+    b = std::sqrt(a * b);
+    a = next;
+  }
+  return std::numbers::pi_v<long double> / (2.0L * a);
+}
+
 namespace {
 
 // 1-based working lists, two spare entries above the top coefficient.

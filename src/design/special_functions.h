@@ -11,6 +11,9 @@ long double Cosh(long double x);
 long double Asinh(long double x);
 long double Acosh(long double x);  // x >= 1
 long double EllipticK(long double k);  // complete elliptic integral of the first kind, 0 <= k < 1
+// EllipticK(sqrt(1 - k^2)) without forming 1 - k^2, which rounds to 1 for k below about
+// 3e-10; 0 < k <= 1.
+long double EllipticKComplement(long double k);
 
 struct Complex {
   long double re = 0.0L;

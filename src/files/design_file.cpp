@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "files/file_problem.h"
 #include "platform/files.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
@@ -124,14 +125,6 @@ bool CanBeDesign(std::string_view b) {
     }
   }
   return true;
-}
-
-// Warnings name the file; a long path gives way to its name so the text fits the window.
-std::string FileProblem(const std::string& verb, const std::string& path, const std::string& reason) {
-  constexpr std::size_t kWidth = 59;
-  std::string text = verb + " " + path + ": " + reason;
-  if (text.size() > kWidth) text = verb + " " + FileNamePart(path) + ": " + reason;
-  return text;
 }
 
 }  // namespace
@@ -272,7 +265,7 @@ void SaveDesign(DesignState& d, Platform& p, const std::string& path) {
   if (path.empty()) return;
   std::string reason;
   if (!p.files.WriteFile(path, EncodeDesignRecord(RecordFromDesign(d)), &reason)) {
-    ShowWarning(p.kit, FileProblem("Cannot write", path, reason));
+    ShowWarning(p.kit, FileProblem(path, reason));
   }
 }
 
@@ -330,7 +323,7 @@ void AppendDesign(DesignState& d, Platform& p, const std::string& path) {
       break;
   }
   if (!p.files.WriteFile(path, EncodeDesignRecord(appended), &reason)) {
-    ShowWarning(p.kit, FileProblem("Cannot write", path, reason));
+    ShowWarning(p.kit, FileProblem(path, reason));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "files/file_problem.h"
 #include "files/reports.h"
 #include "platform/files.h"
 #include "shell/commands.h"
@@ -216,9 +217,7 @@ static_assert(std::size(kScSubcircuits) == 114);
 bool WriteNetlist(Platform& p, const std::string& path, const std::string& text) {
   std::string reason;
   if (p.files.WriteFile(path, text, &reason)) return true;
-  std::string message = "Cannot write " + path + ": " + reason;
-  if (message.size() > 59) message = "Cannot write " + FileNamePart(path) + ": " + reason;
-  ShowWarning(p.kit, message);
+  ShowWarning(p.kit, FileProblem(path, reason));
   return false;
 }
 

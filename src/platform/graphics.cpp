@@ -356,10 +356,10 @@ void GraphicsDevice::BitmapText(int x, int y, std::string_view text) {
 }
 
 // Our stroked font traces the bitmap glyphs: neighbouring pixels of a glyph are joined by
-// line strokes (diagonals only where no straight path joins them), drawn at 3/8 of the
-// text size in pixels per grid step, so size 4 gives a 9-pixel advance.
+// line strokes (diagonals only where no straight path joins them), drawn at a
+// third of the text size in pixels per grid step, so size 4 gives an 8-pixel advance.
 void GraphicsDevice::StrokeText(int x, int y, std::string_view text) {
-  const double unit = 3.0 * textSize_ / 8.0;
+  const double unit = textSize_ / 3.0;
   auto px = [&](int origin, int step) { return origin + static_cast<int>(std::lround(step * unit)); };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Glyph& g = kFont[static_cast<unsigned char>(text[i])];
@@ -390,12 +390,12 @@ void GraphicsDevice::StrokeText(int x, int y, std::string_view text) {
 
 int GraphicsDevice::TextWidth(std::string_view text) const {
   const int n = static_cast<int>(text.size());
-  if (font_ == GraphicsFont::Triplex) return static_cast<int>(std::lround(n * 6.0 * 3.0 * textSize_ / 8.0));
+  if (font_ == GraphicsFont::Triplex) return static_cast<int>(std::lround(n * 6.0 * textSize_ / 3.0));
   return n * 8 * textSize_;
 }
 
 int GraphicsDevice::TextHeight(std::string_view) const {
-  if (font_ == GraphicsFont::Triplex) return static_cast<int>(std::lround(8.0 * 3.0 * textSize_ / 8.0));
+  if (font_ == GraphicsFont::Triplex) return static_cast<int>(std::lround(8.0 * textSize_ / 3.0));
   return 8 * textSize_;
 }
 

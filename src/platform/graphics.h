@@ -54,7 +54,7 @@ class GraphicsDevice {
   int Color() const { return color_; }
   void ClearDevice();
   // Default: the 8 x 8 bitmap font, magnified by size. Triplex: the stroked font, about
-  // 9 x 12 pixels a character at size 4. Direction 0 is horizontal (the only one drawn).
+  // 8 x 11 pixels a character at size 4. Direction 0 is horizontal (the only one drawn).
   void SetTextStyle(GraphicsFont font, int direction, int size);
   GraphicsFont Font() const { return font_; }
   // Text with its top-left corner at (x, y), in the current font and colour.

@@ -210,6 +210,13 @@ void TextKit::Edit(std::string_view prompt, int row, int col, int maxLen, std::u
   std::size_t pos = text.size();
   std::size_t offset = 0;  // first character shown, for a text longer than the field
   const auto width = static_cast<std::size_t>(maxLen);
+  // The cursor shows where typing goes, and goes back to how it was.
+  struct CursorBack {
+    CursorState& cursor;
+    bool visible;
+    ~CursorBack() { cursor.visible = visible; }
+  } cursorBack{cursor_, cursor_.visible};
+  cursor_.visible = true;
   for (;;) {
     if (pos < offset) offset = pos;
     if (pos > offset + width) offset = pos - width;

@@ -32,6 +32,10 @@ TEST(SpecialFunctions, EllipticK) {
   EXPECT_NEAR(static_cast<double>(EllipticK(0.0L)), std::numbers::pi / 2, 1e-15);
   EXPECT_NEAR(static_cast<double>(EllipticK(0.5L)), 1.685750354812596, 1e-12);
   EXPECT_NEAR(static_cast<double>(EllipticK(0.99L)), 3.356600523361192, 1e-8);  // AGM stops at 1e-7
+  for (long double k : {0.5L, 0.1L, 0.9L})
+    EXPECT_NEAR(static_cast<double>(EllipticKComplement(k)), static_cast<double>(EllipticK(std::sqrt(1 - k * k))), 1e-9);
+  // ln(4/k) asymptote where 1 - k^2 rounds to 1.
+  EXPECT_NEAR(static_cast<double>(EllipticKComplement(1e-16L)), std::log(4e16), 1e-4);  // AGM stops at 1e-7
   // Outside 0 <= k < 1 no endless iteration.
   EXPECT_TRUE(std::isinf(EllipticK(1.0L)));
   EXPECT_TRUE(std::isinf(EllipticK(1.5L)));

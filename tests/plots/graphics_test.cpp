@@ -175,7 +175,7 @@ TEST(StrokedFont, CaptionsStayInsideTheirTextBox) {
   const auto px = SetPixels(g);
   ASSERT_FALSE(px.empty());
   const int w = g.TextWidth(text), h = g.TextHeight(text);
-  EXPECT_EQ(w, 9 * 34);
+  EXPECT_EQ(w, 8 * 34);
   for (auto [x, y] : px) {
     EXPECT_GE(x, 189);
     EXPECT_LT(x, 189 + w);

@@ -205,7 +205,7 @@ TEST(FatalError, ShutsTheTerminalDownFirst) {
     }
   };
   Recording t;
-  TestFileSystem files;
+  MemoryFileSystem files;
   TextKit kit(t, files);
   EXPECT_EXIT(
       {

@@ -24,14 +24,13 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
-#include "support/platform_standins.h"
 
 namespace talverne {
 
 struct FakePlatform {
   MemoryTerminal terminal;
-  TestFileSystem files;
-  TestPrinter printer;
+  MemoryFileSystem files;
+  MemoryPrinter printer;
   GraphicsDevice graphics;
   TextKit kit{terminal, files};
   Platform platform{kit, graphics, printer, files};

@@ -1,0 +1,192 @@
+#include "design/order_estimation.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "coefficients/s_to_z.h"
+#include "core/numbers.h"
+#include "design/special_functions.h"
+
+namespace talverne {
+
+namespace {
+
+bool IsBand(FilterType t) { return t == FilterType::BandPass || t == FilterType::BandReject; }
+
+// An estimate as a stored order: non-finite or huge estimates are capped before they
+// meet the 16-bit field.
+std::int16_t CappedOrder(long double order) {
+  if (!(order < kOrderCap)) return static_cast<std::int16_t>(kOrderCap);
+  return static_cast<std::int16_t>(order);
+}
+
+// 10^(dB/10) - 1, the loss factor of an attenuation.
+long double LossFactor(long double db) { return Power(10.0L, db / 10.0L) - 1.0L; }
+
+}  // namespace
+
+bool CheckSpecification(const DesignState& d) {
+  const double fp = d.PassBandCutoff, fs = d.StopBandCutoff;
+  const double fp1 = d.LowerPassBandCutoff, fs1 = d.LowerStopBandCutoff;
+  const double fp2 = d.UpperPassBandCutoff, fs2 = d.UpperStopBandCutoff;
+  const double Ap = d.PassBandRipple, As = d.StopBandAtten;
+  const bool losses = Ap > 0 && As > 0 && Ap < As;
+  switch (d.FilterType) {
+    case FilterType::LowPass:
+      return fp > 0 && fs > 0 && fs > fp && losses;
+    case FilterType::HighPass:
+      return fp > 0 && fs > 0 && fs < fp && losses;
+    case FilterType::BandPass:
+      return fp1 > 0 && fs1 > 0 && fs1 < fp1 && fp2 > 0 && fs2 > 0 && fs2 > fp2 && losses && fp1 < fp2 &&
+             fp1 < fs2 && fs1 < fp2 && fs1 < fs2;
+    case FilterType::BandReject:
+      return fp1 > 0 && fs1 > 0 && fs1 > fp1 && fp2 > 0 && fs2 > 0 && fs2 < fp2 && losses && fp1 < fp2 &&
+             fp1 < fs2 && fs1 < fp2 && fs1 < fs2;
+    case FilterType::NonStandard:
+      break;
+  }
+  return false;
+}
+
+bool CheckClock(const DesignState& d) {
+  constexpr long double kPi = std::numbers::pi_v<long double>;
+  const long double fc = d.ClockFreq;
+  if (IsBand(d.FilterType)) return !(kPi * d.UpperPassBandCutoff > fc || kPi * d.UpperStopBandCutoff >= fc);
+  return !(kPi * d.PassBandCutoff > fc || kPi * d.StopBandCutoff >= fc);
+}
+
+void ComputePrototypeRatio(DesignState& d, long double f1, long double f2, long double f3, long double f4) {
+  switch (d.FilterType) {
+    case FilterType::LowPass:
+      d.ReferenceFreq = static_cast<double>(f1);
+      d.SelectivityRatio = static_cast<double>(f2 / f1);
+      break;
+    case FilterType::HighPass:
+      d.ReferenceFreq = static_cast<double>(f1);
+      d.SelectivityRatio = static_cast<double>(f1 / f2);
+      break;
+    case FilterType::BandPass:
+      // The stop edge geometrically closer to the pass band sets the ratio.
+      d.ReferenceFreq = static_cast<double>(std::sqrt(f1 * f3));
+      if (f1 * f3 / f4 > f2)
+        d.SelectivityRatio = static_cast<double>((f4 * f4 - f1 * f3) / (f4 * (f3 - f1)));
+      else
+        d.SelectivityRatio = static_cast<double>((f1 * f3 - f2 * f2) / (f2 * (f3 - f1)));
+      d.RelativeBandwidth = static_cast<double>((f3 - f1) / std::sqrt(f1 * f3));
+      break;
+    case FilterType::BandReject:
+      // The stop edges give the reference product; the closer pass edge sets the ratio.
+      d.ReferenceFreq = static_cast<double>(std::sqrt(f1 * f3));
+      if (f2 * f4 / f3 > f1)
+        d.SelectivityRatio = static_cast<double>((f3 * f3 - f2 * f4) / (f3 * (f4 - f2)));
+      else
+        d.SelectivityRatio = static_cast<double>((f2 * f4 - f1 * f1) / (f1 * (f4 - f2)));
+      d.RelativeBandwidth = static_cast<double>((f3 - f1) / std::sqrt(f1 * f3));
+      break;
+    case FilterType::NonStandard:
+      break;
+  }
+}
+
+std::int16_t EstimateButterworthOrder(const DesignState& d, long double a, long double ratio, long double apDb,
+                                      long double asDb) {
+  // A ratio that rounds to 1 gives an infinite n, which lands on the cap.
+  const long double n = std::log(LossFactor(asDb) / LossFactor(apDb)) / (2.0L * std::log(ratio / a));
+  long double order = (n > 1000.0L || !std::isfinite(n)) ? kOrderCap : std::trunc(n + 1.0L);
+  if (IsBand(d.FilterType)) order *= 2;
+  return static_cast<std::int16_t>(order);  // at most 4000
+}
+
+std::int16_t EstimateChebyshevOrder(const DesignState& d, long double a, long double ratio, long double apDb,
+                                    long double asDb) {
+  const long double n = Acosh(std::sqrt(LossFactor(asDb) / LossFactor(apDb))) / Acosh(ratio / a);
+  long double order = std::trunc(n + 1.0L);
+  if (IsBand(d.FilterType)) order *= 2;
+  return CappedOrder(order);
+}
+
+std::int16_t EstimateEllipticOrder(const DesignState& d, long double a, long double ratio, long double apDb,
+                                   long double asDb) {
+  const long double k = a / ratio;
+  const long double k1 = std::sqrt(LossFactor(apDb) / LossFactor(asDb));
+  // K(sqrt(1 - k1^2)) taken directly: with As - Ap above about 190 dB, 1 - k1^2 rounds to 1
+  // and the estimate would fall back to the Chebyshev order.
+  const long double n = EllipticK(k) * EllipticKComplement(k1) / (EllipticK(k1) * EllipticKComplement(k));
+  long double order = std::trunc(n + 1.0L);
+  if (IsBand(d.FilterType)) order *= 2;
+  if (!(order <= d.ChebyshevOrder)) order = d.ChebyshevOrder;
+  return CappedOrder(order);
+}
+
+OrderResult FindOrder(DesignState& d, std::span<const std::string> fieldTexts) {
+  const bool band = IsBand(d.FilterType);
+  // Window field order; the clock is always last.
+  double* const lowHigh[] = {&d.PassBandCutoff, &d.StopBandCutoff, &d.PassBandRipple, &d.StopBandAtten,
+                             &d.ClockFreq};
+  double* const bands[] = {&d.LowerStopBandCutoff, &d.LowerPassBandCutoff, &d.UpperPassBandCutoff,
+                           &d.UpperStopBandCutoff, &d.PassBandRipple, &d.StopBandAtten, &d.ClockFreq};
+  const std::span<double* const> fields = band ? std::span<double* const>(bands) : std::span<double* const>(lowHigh);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string empty;
+    const std::string& text = i < fieldTexts.size() ? fieldTexts[i] : empty;
+    ParseNumber(text, *fields[i], d.FieldError.flag[static_cast<int>(i) + 1]);
+  }
+
+  if (!CheckSpecification(d)) return OrderResult::BadSpec;
+
+  const double scale = d.FreqUnitScale;
+  if (band) {
+    d.LowerPassBandCutoff *= scale;
+    d.UpperPassBandCutoff *= scale;
+    d.LowerStopBandCutoff *= scale;
+    d.UpperStopBandCutoff *= scale;
+  } else {
+    d.PassBandCutoff *= scale;
+    d.StopBandCutoff *= scale;
+  }
+  d.ClockFreq *= scale;
+
+  const long double Ap = d.PassBandRipple, As = d.StopBandAtten;
+  auto estimate = [&d, Ap, As]() {
+    const long double ratio = d.SelectivityRatio;
+    d.ButterworthOrder = EstimateButterworthOrder(d, 1.0L, ratio, Ap, As);
+    d.ChebyshevOrder = EstimateChebyshevOrder(d, 1.0L, ratio, Ap, As);
+    d.EllipticOrder = EstimateEllipticOrder(d, 1.0L, ratio, Ap, As);
+  };
+
+  if (d.DataType == DataType::Continuous) {
+    if (band)
+      ComputePrototypeRatio(d, d.LowerPassBandCutoff, d.LowerStopBandCutoff, d.UpperPassBandCutoff,
+                            d.UpperStopBandCutoff);
+    else
+      ComputePrototypeRatio(d, d.PassBandCutoff, d.StopBandCutoff, 0.0L, 0.0L);
+    if (d.StopBandAtten >= 3000.0 || d.PassBandRipple >= 3000.0) return OrderResult::GetSerious;
+    estimate();
+    return OrderResult::Ok;
+  }
+
+  if (!CheckClock(d)) return OrderResult::BadClock;
+  const long double fc = d.ClockFreq;
+  if (band) {
+    const long double fp1 = PrewarpFreq(d.LowerPassBandCutoff, fc);
+    const long double fp2 = PrewarpFreq(d.UpperPassBandCutoff, fc);
+    const long double fs1 = PrewarpFreq(d.LowerStopBandCutoff, fc);
+    const long double fs2 = PrewarpFreq(d.UpperStopBandCutoff, fc);
+    ComputePrototypeRatio(d, fp1, fs1, fp2, fs2);
+    estimate();
+    d.WarpedLowerPass = static_cast<double>(fp1 / scale);
+    d.WarpedUpperPass = static_cast<double>(fp2 / scale);
+    d.WarpedLowerStop = static_cast<double>(fs1 / scale);
+    d.WarpedUpperStop = static_cast<double>(fs2 / scale);
+  } else {
+    const long double fp = PrewarpFreq(d.PassBandCutoff, fc);
+    const long double fs = PrewarpFreq(d.StopBandCutoff, fc);
+    ComputePrototypeRatio(d, fp, fs, 0.0L, 0.0L);
+    estimate();
+    d.WarpedPassCutoff = static_cast<double>(fp / scale);
+    d.WarpedStopCutoff = static_cast<double>(fs / scale);
+  }
+  return OrderResult::Ok;
+}
+
+}  // namespace talverne

@@ -1,0 +1,464 @@
+#include "design/synthesis.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+
+#include "coefficients/s_to_z.h"
+#include "design/special_functions.h"
+#include "plots/response.h"
+
+namespace talverne {
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+bool IsBand(FilterType t) { return t == FilterType::BandPass || t == FilterType::BandReject; }
+
+// A pole pair sigma +- j omega (sigma < 0) as a second-order stage, a real pole as first.
+void SetStageFromPole(DesignState& d, int i, long double sigma, long double omega) {
+  if (std::fabs(omega) < 1e-6L) {
+    d.StageOrder[i] = 1;
+    d.Wo[i] = static_cast<double>(std::fabs(sigma));
+    d.Q[i] = 0.0;
+  } else {
+    const long double wo = std::sqrt(sigma * sigma + omega * omega);
+    d.StageOrder[i] = 2;
+    d.Wo[i] = static_cast<double>(wo);
+    d.Q[i] = static_cast<double>(-wo / (2.0L * sigma));
+  }
+}
+
+long double EpsilonSquared(long double apDb) { return Power(10.0L, apDb / 10.0L) - 1.0L; }
+
+// Polynomials in ascending powers, long enough for the products of an order-30 prototype.
+using Poly = std::array<long double, kPolyListSize>;
+
+Poly Constant(long double c) {
+  Poly p{};
+  p[0] = c;
+  return p;
+}
+
+// p times (x + c).
+void MultiplyLinear(Poly& p, long double c) {
+  for (int k = kPolyListSize - 1; k >= 0; --k) p[k] = (k >= 1 ? p[k - 1] : 0.0L) + c * p[k];
+}
+
+// All n roots of a polynomial with leading coefficient `lead`, given as a function in
+// product form, by simultaneous (Durand-Kerner) iteration; false when it does not settle.
+//
+// The elliptic poles come from such forms rather than from expanded coefficients: near a
+// pole the two terms of P + K R cancel, and in product form each term keeps its full
+// precision, while the expanded polynomial of a high order loses its high-Q poles (order
+// 24 with a ratio of 1.2 already gets a Q of thousands for one of about 200 when its
+// coefficients are merely rounded to extended precision).
+template <class F>
+bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::complex<long double>* roots) {
+  using C = std::complex<long double>;
+  // Distinct, unsymmetric starts near the unit circle, where the poles lie.
+  const C start(0.4L, 0.9L);
+  C power = 1.0L;
+  for (int i = 1; i <= n; ++i) {
+    power *= start;
+    roots[i] = power;
+  }
+  for (int iteration = 0; iteration < 2000; ++iteration) {
+    long double largest = 0.0L;
+    for (int i = 1; i <= n; ++i) {
+      C denominator = lead;
+      for (int k = 1; k <= n; ++k)
+        if (k != i) denominator *= roots[i] - roots[k];
+      if (denominator == 0.0L) return false;
+      const C step = value(roots[i]) / denominator;
+      roots[i] -= step;
+      largest = std::max(largest, std::abs(step) / std::max(std::abs(roots[i]), 1e-30L));
+    }
+    if (!std::isfinite(largest)) return false;
+    if (largest < 1e-17L) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ButterworthPoles(DesignState& d, int N, long double apDb) {
+  const int h = (N + 1) / 2;
+  const long double r = Power(EpsilonSquared(apDb), -1.0L / (2 * N));
+  for (int i = 1; i <= h; ++i) {
+    const long double theta = (2 * (h - i) + 1) * kPi / (2 * N);
+    SetStageFromPole(d, i, -r * std::sin(theta), r * std::cos(theta));
+    d.ZeroFreq[i] = 0.0;
+  }
+}
+
+void ChebyshevPoles(DesignState& d, int N, long double apDb) {
+  const int h = (N + 1) / 2;
+  const long double eps = std::sqrt(EpsilonSquared(apDb));
+  const long double g = Power(1.0L / eps + std::sqrt(1.0L / (eps * eps) + 1.0L), 1.0L / N);
+  for (int i = 1; i <= h; ++i) {
+    const long double theta = (2 * i - 1) * kPi / (2 * N);
+    SetStageFromPole(d, i, -0.5L * std::sin(theta) * (g - 1.0L / g), 0.5L * std::cos(theta) * (g + 1.0L / g));
+    d.ZeroFreq[i] = 0.0;
+  }
+}
+
+void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double apDb) {
+  const int h = (N + 1) / 2;
+  const long double ws = ratio;
+  const long double eps = std::sqrt(EpsilonSquared(apDb));
+  const long double delta = 1.0L / (eps * Cosh(N * Acosh(ws)));
+  // Zeros in descending frequency; the first-order stage of an odd order has none.
+  const int m = N / 2;
+  const int first = N % 2 == 1 ? 2 : 1;
+  for (int i = 1; i <= m; ++i)
+    d.ZeroFreq[first + i - 1] = static_cast<double>(ws / std::fabs(std::cos((2 * (m - i) + 1) * kPi / (2 * N))));
+  const long double a = Asinh(1.0L / delta) / N;
+  for (int i = 1; i <= h; ++i) {
+    const long double theta = (2 * (h - i) + 1) * kPi / (2 * N);
+    const long double sigma = -Sinh(a) * std::sin(theta);
+    const long double omega = -Cosh(a) * std::cos(theta);
+    if (std::fabs(omega) <= 1e-6L) {
+      d.StageOrder[i] = 1;
+      d.Wo[i] = static_cast<double>(ws / std::fabs(sigma));
+      d.Q[i] = 0.0;
+    } else {
+      const long double wo = ws / std::sqrt(sigma * sigma + omega * omega);
+      d.StageOrder[i] = 2;
+      d.Wo[i] = static_cast<double>(wo);
+      d.Q[i] = static_cast<double>(-ws / (2.0L * wo * sigma));
+    }
+  }
+}
+
+bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
+  const long double ws = ratio;
+  const long double eps = std::sqrt(EpsilonSquared(apDb));
+  const int m = N / 2;
+  const bool odd = N % 2 == 1;
+  std::array<long double, kMaxStandardOrder + 1> Z{}, X{}, Y{};  // 1..m
+  std::array<Complex, kPolyListSize + 1> roots{};
+
+  for (int i = 1; i <= m; ++i) Z[i] = ws / std::fabs(std::cos((2 * i - 1) * kPi / (2 * N)));
+
+  // Refine the zeros: a fixed number of passes, no convergence test.
+  Poly E = Constant(1.0L);
+  for (int pass = 0; pass < 10; ++pass) {
+    for (int i = 1; i <= m; ++i) X[i] = std::sqrt(1.0L - 1.0L / (Z[i] * Z[i]));
+    Poly P = Constant(1.0L);
+    if (odd) MultiplyLinear(P, 1.0L);
+    for (int i = 1; i <= m; ++i) {
+      MultiplyLinear(P, X[i]);
+      MultiplyLinear(P, X[i]);
+    }
+    E = P;
+    for (int k = 1; k < kPolyListSize; k += 2) E[k] = 0.0L;
+    if (m == 0) break;
+    if (!PolyRoots(2 * m, E.data(), roots.data())) return false;
+    for (int i = 1; i <= m; ++i) {
+      const long double b = roots[2 * i].im;
+      Y[i] = 1.0L / std::sqrt(b * b + 1.0L);
+      Z[i] = ws / Y[i];
+    }
+  }
+
+  // Gain constant.
+  long double S = 0.0L;
+  for (long double c : E) S += c;
+  long double T = 1.0L;
+  for (int i = 1; i <= m; ++i) T *= Z[i] * Z[i];
+  const long double K = eps * S * T;
+
+  // Zeros to stage positions in descending frequency, whatever order the root finder gave
+  // them: after the sort by ascending Q the lowest-Q pair meets the highest zero.
+  std::array<long double, kMaxStandardOrder + 1> descending = Z;
+  std::sort(descending.begin() + 1, descending.begin() + 1 + m, std::greater<long double>());
+
+  using Cx = std::complex<long double>;
+  std::array<Cx, kMaxStandardOrder + 1> poles{};
+  if (odd) {
+    // D(x) = P(x) + K R(x), P = prod(x^2 + Z^2), R = -x prod(x^2 + Y^2): its roots are the
+    // poles; leading coefficient -K.
+    auto D = [&](Cx x) {
+      Cx p = 1.0L, r = -x;
+      for (int i = 1; i <= m; ++i) {
+        p *= x * x + Z[i] * Z[i];
+        r *= x * x + Y[i] * Y[i];
+      }
+      return p + K * r;
+    };
+    if (!ProductFormRoots(N, Cx(-K, 0.0L), D, poles.data())) return false;
+    for (int r = 1; r <= N; ++r) roots[r] = {poles[r].real(), poles[r].imag()};
+    int stage = 0;
+    for (int r = 1; r <= N; ++r) {
+      const Complex root = roots[r];
+      if (root.im > 1e-6L) {
+        if (++stage > m + 1) return false;
+        const long double wo = std::hypot(root.re, root.im);
+        d.StageOrder[stage] = 2;
+        d.Wo[stage] = static_cast<double>(wo);
+        d.Q[stage] = static_cast<double>(std::fabs(wo / (2.0L * root.re)));
+      } else if (std::fabs(root.im) < 1e-6L) {
+        if (++stage > m + 1) return false;
+        d.StageOrder[stage] = 1;
+        d.Wo[stage] = static_cast<double>(std::fabs(root.re));
+        d.Q[stage] = 0.0;
+      }
+    }
+    if (stage != m + 1) return false;
+    d.StageCount = static_cast<std::int16_t>(m + 1);
+    d.ZeroFreq[1] = 0.0;
+    for (int i = 1; i <= m; ++i) d.ZeroFreq[i + 1] = static_cast<double>(descending[i]);
+  } else {
+    // D(y), y = x^2, is K^2 R + P with R = prod(y + Y^2)^2, P = prod(y + Z^2)^2, that is
+    // (P1 + jK R1)(P1 - jK R1) with P1 = prod(y + Z^2), R1 = prod(y + Y^2): each root of the
+    // first factor stands for one conjugate pair of D; its positive-imaginary member is taken.
+    const Cx jK(0.0L, K);
+    auto C = [&](Cx y) {
+      Cx p = 1.0L, r = 1.0L;
+      for (int i = 1; i <= m; ++i) {
+        p *= y + Z[i] * Z[i];
+        r *= y + Y[i] * Y[i];
+      }
+      return p + jK * r;
+    };
+    if (!ProductFormRoots(m, 1.0L + jK, C, poles.data())) return false;
+    for (int i = 1; i <= N / 2; ++i) {
+      const Complex y{poles[i].real(), std::fabs(poles[i].imag())};
+      const long double wo = std::pow(y.re * y.re + y.im * y.im, 0.25L);
+      d.StageOrder[i] = 2;
+      d.Wo[i] = static_cast<double>(wo);
+      d.Q[i] = static_cast<double>(wo / std::sqrt(2.0L * (wo * wo + y.re)));
+    }
+    d.StageCount = static_cast<std::int16_t>(N / 2);
+    for (int i = 1; i <= m; ++i) d.ZeroFreq[i] = static_cast<double>(descending[i]);
+  }
+  for (int i = 1; i <= d.StageCount; ++i)
+    if (!std::isfinite(d.Wo[i]) || !std::isfinite(d.Q[i]) || d.Wo[i] <= 0.0) return false;
+  return true;
+}
+
+void SortPrototypeStages(DesignState& d) {
+  const int n = d.StageCount;
+  std::array<bool, kMaxStages + 1> taken{};
+  Slots<std::int16_t> order;
+  Slots<double> q, wo;
+  int next = 0;
+  auto take = [&](int i) {
+    ++next;
+    order[next] = d.StageOrder[i];
+    q[next] = d.Q[i];
+    wo[next] = d.Wo[i];
+    taken[static_cast<std::size_t>(i)] = true;
+  };
+  for (int i = 1; i <= n; ++i)
+    if (d.StageOrder[i] == 1) take(i);
+  while (next < n) {
+    int best = 0;
+    double bound = 1e8;
+    for (int i = 1; i <= n; ++i) {
+      if (!taken[static_cast<std::size_t>(i)] && d.Q[i] < bound) {
+        bound = d.Q[i];
+        best = i;
+      }
+    }
+    if (best == 0) {  // Q at or above the bound: keep index order
+      for (int i = 1; i <= n && best == 0; ++i)
+        if (!taken[static_cast<std::size_t>(i)]) best = i;
+    }
+    take(best);
+  }
+  for (int i = 1; i <= n; ++i) {
+    d.StageOrder[i] = order[i];
+    d.Q[i] = q[i];
+    d.Wo[i] = wo[i];
+  }
+}
+
+void TransformPrototype(DesignState& d, FilterType type, int& stageCount, long double referenceHz,
+                        long double B) {
+  const long double w0 = 2.0L * kPi * referenceHz;
+  const int n = stageCount;
+  // The band transformations write two stages per pole pair: read from a copy.
+  Slots<std::int16_t> order = d.StageOrder;
+  Slots<double> protoQ = d.Q, protoWo = d.Wo;
+  auto hasZero = [&d](int i) { return d.ZeroFreq[i] > 1e-4; };
+
+  if (type == FilterType::LowPass || type == FilterType::HighPass) {
+    for (int i = 1; i <= n; ++i) {
+      const long double Wo = protoWo[i];
+      const long double Wz = d.ZeroFreq[i];
+      const bool lowPass = type == FilterType::LowPass;
+      const long double newWo = lowPass ? w0 * Wo : w0 / Wo;
+      if (order[i] == 1) {
+        d.K2[i] = 0.0;
+        d.K1[i] = lowPass ? 0.0 : 1.0;
+        d.K0[i] = lowPass ? static_cast<double>(w0 * Wo) : 0.0;
+      } else if (lowPass) {
+        d.K2[i] = hasZero(i) ? static_cast<double>((Wo / Wz) * (Wo / Wz)) : 0.0;
+        d.K1[i] = 0.0;
+        d.K0[i] = static_cast<double>((w0 * Wo) * (w0 * Wo));
+      } else {
+        d.K2[i] = 1.0;
+        d.K1[i] = 0.0;
+        d.K0[i] = hasZero(i) ? static_cast<double>((w0 / Wz) * (w0 / Wz)) : 0.0;
+      }
+      d.Wo[i] = static_cast<double>(newWo);
+    }
+    return;
+  }
+
+  const bool bandPass = type == FilterType::BandPass;
+  int out = 0;
+  for (int i = 1; i <= n; ++i) {
+    const long double Q = protoQ[i];
+    const long double Wo = protoWo[i];
+    if (order[i] == 1) {
+      ++out;
+      d.StageOrder[out] = 2;
+      d.Wo[out] = static_cast<double>(w0);
+      if (bandPass) {
+        d.Q[out] = static_cast<double>(1.0L / (Wo * B));
+        d.K2[out] = 0.0;
+        d.K1[out] = static_cast<double>(w0 * Wo * B);
+        d.K0[out] = 0.0;
+      } else {
+        d.Q[out] = static_cast<double>(Wo / B);
+        d.K2[out] = 1.0;
+        d.K1[out] = 0.0;
+        d.K0[out] = static_cast<double>(w0 * w0);
+      }
+      continue;
+    }
+    // A pole pair splits into two stages of equal Q, geometrically symmetric about w0.
+    const long double a = bandPass ? B * Wo : B / Wo;
+    const long double u = 1.0L + 4.0L / (a * a);
+    const long double aQ = a * Q;
+    const long double Qb = (Q / std::sqrt(2.0L)) * std::sqrt(u + std::sqrt(u * u - 4.0L / (aQ * aQ)));
+    const long double t = a * Qb / Q;
+    const long double dd = std::sqrt(t * t - 4.0L);
+    const long double M[2] = {(t + dd) / 2.0L, (t - dd) / 2.0L};
+    long double z[2] = {0.0L, 0.0L};
+    if (hasZero(i)) {
+      const long double Wz = d.ZeroFreq[i];
+      const long double h = bandPass ? B * Wz / 2.0L : B / (2.0L * Wz);
+      const long double r = std::sqrt(1.0L + h * h);
+      z[0] = h + r;
+      z[1] = h - r;
+    }
+    for (int k = 0; k < 2; ++k) {
+      ++out;
+      d.StageOrder[out] = 2;
+      d.Q[out] = static_cast<double>(Qb);
+      d.Wo[out] = static_cast<double>(w0 * M[k]);
+      if (bandPass) {
+        if (hasZero(i)) {
+          const long double Wz = d.ZeroFreq[i];
+          d.K2[out] = static_cast<double>(Wo / Wz);
+          d.K1[out] = 0.0;
+          d.K0[out] = static_cast<double>((Wo / Wz) * (w0 * z[k]) * (w0 * z[k]));
+        } else {
+          d.K2[out] = 0.0;
+          d.K1[out] = static_cast<double>(w0 * Wo * B);
+          d.K0[out] = 0.0;
+        }
+      } else {
+        if (hasZero(i)) {
+          d.K0[out] = static_cast<double>((w0 * M[k]) * (w0 * M[k]));
+          d.K1[out] = 0.0;
+          d.K2[out] = static_cast<double>((M[k] / z[k]) * (M[k] / z[k]));
+        } else {
+          d.K0[out] = static_cast<double>(w0 * w0);
+          d.K1[out] = 0.0;
+          d.K2[out] = 1.0;
+        }
+      }
+    }
+  }
+  stageCount = out;
+}
+
+void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
+  long double top = clockHz;
+  if (d.DataType == DataType::Continuous) {
+    switch (d.FilterType) {
+      case FilterType::LowPass: top = 10.0L * d.StopBandCutoff; break;
+      case FilterType::HighPass: top = 10.0L * d.PassBandCutoff; break;
+      case FilterType::BandPass: top = 10.0L * d.UpperStopBandCutoff; break;
+      case FilterType::BandReject: top = 10.0L * d.UpperPassBandCutoff; break;
+      case FilterType::NonStandard: break;
+    }
+  }
+  std::array<long double, kMaxStages + 1> peak{};
+  const long double span = Log10(500.0L * top);
+  for (int j = 1; j <= 200; ++j) {
+    const long double f = Power(10.0L, span * (j - 1) / 200.0L);
+    const long double w = 2.0L * kPi * f;
+    long double g = 1.0L;
+    for (int i = 1; i <= stageCount; ++i) {
+      g *= std::sqrt(StageGainS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w));
+      peak[static_cast<std::size_t>(i)] = std::max(peak[static_cast<std::size_t>(i)], g);
+    }
+  }
+  long double prev = 1.0L;
+  for (int i = 1; i <= stageCount; ++i) {
+    const long double divisor = prev * peak[static_cast<std::size_t>(i)];
+    d.K2[i] = static_cast<double>(d.K2[i] / divisor);
+    d.K1[i] = static_cast<double>(d.K1[i] / divisor);
+    d.K0[i] = static_cast<double>(d.K0[i] / divisor);
+    prev = 1.0L / peak[static_cast<std::size_t>(i)];
+  }
+}
+
+DesignOutcome DesignStandard(DesignState& d, Approximation approximation) {
+  if (d.ButterworthOrder == 0 && d.ChebyshevOrder == 0 && d.EllipticOrder == 0) return {DesignResult::NoOrder};
+  std::int16_t order = 0;
+  switch (approximation) {
+    case Approximation::Butterworth: order = d.ButterworthOrder; break;
+    case Approximation::Chebyshev:
+    case Approximation::InverseChebyshev: order = d.ChebyshevOrder; break;
+    case Approximation::Elliptic: order = d.EllipticOrder; break;
+    default: return {DesignResult::NoOrder};
+  }
+  if (order > kMaxStandardOrder) {
+    d.Order = order;  // the refused order stays visible
+    return {DesignResult::TooHigh};
+  }
+  if (order < 1) return {DesignResult::NoOrder};
+
+  // Built on a copy: a failure on the way leaves the design as it was.
+  DesignState w = d;
+  w.Order = order;
+  const bool band = IsBand(w.FilterType);
+  const int N = band ? w.Order / 2 : w.Order;
+  w.StageCount = static_cast<std::int16_t>((N + 1) / 2);
+  const long double Ap = w.PassBandRipple;
+  switch (approximation) {
+    case Approximation::Butterworth: ButterworthPoles(w, N, Ap); break;
+    case Approximation::Chebyshev: ChebyshevPoles(w, N, Ap); break;
+    case Approximation::InverseChebyshev: InverseChebyshevPoles(w, N, w.SelectivityRatio, Ap); break;
+    default:
+      if (!EllipticPoles(w, N, w.SelectivityRatio, Ap)) return {DesignResult::NoConvergence};
+      break;
+  }
+  SortPrototypeStages(w);
+  int count = w.StageCount;
+  TransformPrototype(w, w.FilterType, count, w.ReferenceFreq, w.RelativeBandwidth);
+  w.StageCount = static_cast<std::int16_t>(count);
+  ScaleStageGains(w, w.ClockFreq, count);
+  w.PlotStageCount = w.StageCount;
+  w.CircuitType = CircuitType::None;
+  if (band) w.Order = static_cast<std::int16_t>(2 * N);
+  if (w.DataType == DataType::Sampled) {
+    const TransformResult t = TransformSToZ(w);
+    if (!t.ok) return {DesignResult::BadTransform, t.badStage};
+  }
+  d = w;
+  return {DesignResult::Ok};
+}
+
+}  // namespace talverne

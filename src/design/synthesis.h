@@ -1,0 +1,53 @@
+#pragma once
+// Standard design: the normalized low-pass prototype of each approximation, its stages
+// sorted, transformed to the filter type at the real frequencies, and their gains scaled.
+
+#include "core/design_state.h"
+
+namespace talverne {
+
+inline constexpr int kMaxStandardOrder = 30;
+
+enum class DesignResult {
+  Ok,
+  NoOrder,         // no order estimated yet
+  TooHigh,         // the chosen order is above 30
+  NoConvergence,   // the root finder did not converge; nothing changed
+  BadTransform,    // a stage could not be taken to the z domain; nothing changed
+};
+inline constexpr const char* kNoOrderText = "Find the order first";
+inline constexpr const char* kTooHighText = "Exceeds max allowed order";
+inline constexpr const char* kNoConvergenceText = "Root finder did not converge";
+
+struct DesignOutcome {
+  DesignResult result = DesignResult::Ok;
+  int badStage = 0;  // BadTransform: the stage the s-to-z transformation refused
+};
+
+// Replaces the stage table with a design of the approximation the caller has set in
+// d.Approximation. TooHigh leaves Order at the refused value; every other failure leaves
+// the whole record as it was.
+DesignOutcome DesignStandard(DesignState& d, Approximation approximation);
+
+// Prototype stages 1..ceil(N/2): StageOrder, Q, Wo (rad/s for a pass band edge of 1 rad/s)
+// and ZeroFreq (0 = no finite zero). apDb is the pass band ripple, ratio the normalized
+// stop band edge.
+void ButterworthPoles(DesignState& d, int N, long double apDb);
+void ChebyshevPoles(DesignState& d, int N, long double apDb);
+void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double apDb);
+// Also sets StageCount. False when the root finder did not converge (d is then partly
+// written; DesignStandard works on a copy).
+bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb);
+
+// First-order stages first, then ascending Q; ZeroFreq stays where it is.
+void SortPrototypeStages(DesignState& d);
+
+// Prototype to final stages; referenceHz is ReferenceFreq, B the relative bandwidth.
+void TransformPrototype(DesignState& d, FilterType type, int& stageCount, long double referenceHz,
+                        long double B);
+
+// Divides K2, K1, K0 so that the running product of the square roots of the stage gains
+// peaks at 1 after every stage.
+void ScaleStageGains(DesignState& d, long double clockHz, int stageCount);
+
+}  // namespace talverne

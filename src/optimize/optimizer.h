@@ -1,0 +1,72 @@
+#pragma once
+// The constrained optimizer: variables and model outputs kept between limits by exponential
+// penalty terms, the penalized objective minimized by Polak-Ribiere conjugate gradients with
+// a forward-difference gradient and a bracketed Brent line search. Two models are built in:
+// the magnitude (dB) of a cascade of second-order stages and the delay spread of a design
+// plus second-order all-pass sections.
+
+#include <cstdint>
+
+#include "core/slots.h"
+
+namespace talverne {
+
+inline constexpr int kMaxOptVars = 100;
+
+// Filled by the caller, one heap block (allocate it, fill it, Optimize, read, free).
+// Arrays are indexed 1..100.
+struct OptProblem {
+  std::int16_t OptModel = 1;   // 1 magnitude model, 2 delay-spread model
+  std::uint8_t Minimize = 1;   // mode 2: 1 minimize, 0 maximize the weighted outputs
+  double Tolerance = 1e-5;     // fractional tolerance of the conjugate-gradient search
+  std::int16_t ConstCount = 0;
+  std::int16_t VarCount = 0;
+  std::int16_t OutputCount = 0;
+  Slots<double, kMaxOptVars> X;  // start point on entry, result on return
+  Slots<std::uint8_t, kMaxOptVars> HasLower;
+  Slots<double, kMaxOptVars> Lower;
+  Slots<std::uint8_t, kMaxOptVars> HasUpper;
+  Slots<double, kMaxOptVars> Upper;
+  Slots<double, kMaxOptVars> Output;  // model outputs at the returned X
+  Slots<std::uint8_t, kMaxOptVars> HasMin;
+  Slots<double, kMaxOptVars> Min;
+  Slots<std::uint8_t, kMaxOptVars> HasMax;
+  Slots<double, kMaxOptVars> Max;
+  Slots<double, kMaxOptVars> OutputWeight;
+  Slots<double, kMaxOptVars> Const;
+};
+
+// OptStatus codes.
+inline constexpr std::uint8_t kOptNormal = 0;           // search ended normally
+inline constexpr std::uint8_t kOptLineFailed = 1;       // line search failed
+inline constexpr std::uint8_t kOptDirectionFailed = 2;  // direction search failed
+inline constexpr std::uint8_t kOptInfeasible = 3;
+inline constexpr std::uint8_t kOptFeasible = 4;
+inline constexpr std::uint8_t kOptOptimized = 5;
+inline constexpr std::uint8_t kOptNotRun = 6;  // callers preset this; Optimize always overwrites it
+
+// Modes.
+inline constexpr int kModeCheck = 0;         // evaluate at X and check feasibility
+inline constexpr int kModeFindFeasible = 1;  // search for a feasible point
+inline constexpr int kModeOptimize = 2;      // optimize from a feasible point
+
+// How much work a call did: full model evaluations (all stages at all frequencies) and
+// gradient components, each of which recomputes only the one stage its variable belongs to.
+struct OptCounters {
+  long modelEvaluations = 0;
+  long gradientComponents = 0;
+};
+
+// A record whose counts do not fit its model (more than 100 variables, outputs or
+// constants) is not searched: status 3, X unchanged.
+void Optimize(int mode, OptProblem& problem, std::uint8_t& status, OptCounters* counters = nullptr);
+
+// Output[1..OutputCount] of the model at X[1..VarCount].
+void EvaluateModel(OptProblem& problem);
+
+// One penalty term of a variable at distance d inside its bound, and of an output at
+// distance d inside its limit under penalty weight w.
+long double BoundPenalty(long double d);
+long double LimitPenalty(long double d, long double w);
+
+}  // namespace talverne

@@ -1,0 +1,37 @@
+#pragma once
+// The plots' own entry points beyond the command table: the Bode plot and its default
+// limits, the pole-zero roots and the screen hard copy.
+
+#include <string>
+
+#include "core/design_state.h"
+#include "platform/platform.h"
+
+namespace talverne {
+
+// Draws the Bode curve of stages 1..PlotStageCount on the graphics screen and runs its key
+// loop (F1 prints, Esc returns to the text screen). The limits in DesignState are in hertz
+// during the call; the four texts are drawn as the axis labels.
+void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
+              const std::string& yMinText, const std::string& yMaxText);
+
+// Default horizontal limits in hertz.
+void DefaultFreqLimits(const DesignState& d, double& low, double& high);
+// Default vertical limits in the unit of PlotQuantity (delay from the limits in plot units).
+void DefaultYLimits(const DesignState& d, double& low, double& high);
+
+// Roots of a*p^2 + b*p + c (order 2) or b*p + c (order 1; also when a = 0).
+struct QuadRoots {
+  long double re1 = 0, im1 = 0, re2 = 0, im2 = 0;
+};
+QuadRoots QuadraticRoots(int order, long double a, long double b, long double c);
+
+// The PCL raster stream of the graphics screen (the lowest 25 rows left out).
+std::string HardCopyBytes(const GraphicsDevice& g);
+// Hands the stream to the printer as a hard-copy job; false with the reason on failure.
+bool ScreenHardCopy(const GraphicsDevice& g, Printer& printer, std::string* error);
+
+// The warning a failed hard copy gives once the plot has returned to the text screen.
+std::string HardCopyWarning(const std::string& reason);
+
+}  // namespace talverne

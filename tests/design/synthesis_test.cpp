@@ -1,0 +1,336 @@
+#include "design/synthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "design/order_estimation.h"
+#include "plots/response.h"
+
+namespace talverne {
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+struct Spec {
+  FilterType type;
+  std::vector<std::string> texts;  // window field order in kHz, clock last
+};
+
+DesignState Specified(const Spec& s, DataType data) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = s.type;
+  d.DataType = data;
+  d.SToZMethod = SToZMethod::Bilinear;
+  EXPECT_EQ(FindOrder(d, s.texts), OrderResult::Ok);
+  return d;
+}
+
+DesignState Designed(const Spec& s, DataType data, Approximation a) {
+  DesignState d = Specified(s, data);
+  d.Approximation = a;
+  EXPECT_EQ(DesignStandard(d, a).result, DesignResult::Ok);
+  return d;
+}
+
+double GainDb(const DesignState& d, double freqHz) {
+  CascadeOptions o;
+  o.domain = d.DataType == DataType::Sampled ? ResponseDomain::Z : ResponseDomain::S;
+  o.stageCount = d.StageCount;
+  return 20.0 * std::log10(static_cast<double>(CascadeResponse(d, o, ResponseQuantity::Gain, freqHz)));
+}
+
+struct Band {
+  double lowHz, highHz;
+};
+
+// Gains over a band, the edges included, on a logarithmic grid.
+std::vector<double> Sweep(const DesignState& d, Band b, int points = 600) {
+  std::vector<double> g;
+  for (int i = 0; i <= points; ++i) {
+    const double f = b.lowHz * std::pow(b.highHz / b.lowHz, static_cast<double>(i) / points);
+    g.push_back(GainDb(d, f));
+  }
+  return g;
+}
+
+// Pass and stop bands as typed, in Hz; continuous designs are checked up to 100 times the
+// top edge, sampled ones up to half the clock.
+void Bands(const DesignState& d, std::vector<Band>& pass, std::vector<Band>& stop) {
+  const double top = d.DataType == DataType::Sampled ? 0.4999 * d.ClockFreq : 0.0;
+  auto upTo = [top](double f) { return top > 0 ? top : 100.0 * f; };
+  switch (d.FilterType) {
+    case FilterType::LowPass:
+      pass = {{d.PassBandCutoff / 1000, d.PassBandCutoff}};
+      stop = {{d.StopBandCutoff, upTo(d.StopBandCutoff)}};
+      break;
+    case FilterType::HighPass:
+      pass = {{d.PassBandCutoff, upTo(d.PassBandCutoff)}};
+      stop = {{d.StopBandCutoff / 1000, d.StopBandCutoff}};
+      break;
+    case FilterType::BandPass:
+      pass = {{d.LowerPassBandCutoff, d.UpperPassBandCutoff}};
+      stop = {{d.LowerStopBandCutoff / 1000, d.LowerStopBandCutoff}, {d.UpperStopBandCutoff, upTo(d.UpperStopBandCutoff)}};
+      break;
+    case FilterType::BandReject:
+      pass = {{d.LowerPassBandCutoff / 1000, d.LowerPassBandCutoff}, {d.UpperPassBandCutoff, upTo(d.UpperPassBandCutoff)}};
+      stop = {{d.LowerStopBandCutoff, d.UpperStopBandCutoff}};
+      break;
+    case FilterType::NonStandard:
+      break;
+  }
+}
+
+struct Measured {
+  double ripple = 0, attenuation = 0;
+};
+
+// Ripple and attenuation relative to the pass-band maximum.
+Measured Measure(const DesignState& d) {
+  std::vector<Band> pass, stop;
+  Bands(d, pass, stop);
+  double passMax = -1e300, passMin = 1e300, stopMax = -1e300;
+  for (Band b : pass)
+    for (double g : Sweep(d, b)) passMax = std::max(passMax, g), passMin = std::min(passMin, g);
+  for (Band b : stop)
+    for (double g : Sweep(d, b)) stopMax = std::max(stopMax, g);
+  return {passMax - passMin, passMax - stopMax};
+}
+
+const Spec kSpecs[] = {
+    {FilterType::LowPass, {"1", "2", "1", "40", "20"}},
+    {FilterType::LowPass, {"1", "1.2", "0.5", "60", "20"}},
+    {FilterType::HighPass, {"2", "1", "1", "40", "20"}},
+    {FilterType::HighPass, {"1.5", "1", "0.1", "50", "20"}},
+    {FilterType::BandPass, {"0.5", "1", "2", "4", "1", "40", "20"}},
+    {FilterType::BandPass, {"0.9", "1", "1.2", "1.4", "0.5", "45", "20"}},
+    {FilterType::BandReject, {"1", "0.5", "4", "2", "1", "40", "20"}},
+    {FilterType::BandReject, {"1", "0.8", "1.6", "1.3", "0.5", "35", "20"}},
+};
+const Approximation kApproximations[] = {Approximation::Butterworth, Approximation::Chebyshev,
+                                         Approximation::InverseChebyshev, Approximation::Elliptic};
+
+TEST(DesignStandard, EveryDesignMeetsItsSpecification) {
+  for (const Spec& s : kSpecs) {
+    for (DataType data : {DataType::Continuous, DataType::Sampled}) {
+      for (Approximation a : kApproximations) {
+        DesignState d = Specified(s, data);
+        d.Approximation = a;
+        const DesignResult result = DesignStandard(d, a).result;
+        if (d.Order > kMaxStandardOrder) {
+          EXPECT_EQ(result, DesignResult::TooHigh);
+          continue;
+        }
+        ASSERT_EQ(result, DesignResult::Ok);
+        const Measured m = Measure(d);
+        const std::string name = std::to_string(static_cast<int>(s.type)) + " " + s.texts[0] + " approx " +
+                                 std::to_string(static_cast<int>(a)) + " data " +
+                                 std::to_string(static_cast<int>(data)) + " order " + std::to_string(d.Order);
+        EXPECT_LE(m.ripple, d.PassBandRipple + 0.01) << name;
+        EXPECT_GE(m.attenuation, d.StopBandAtten - 0.01) << name;
+      }
+    }
+  }
+}
+
+// Interior extremes of the pass band all touch the top and the bottom of the ripple.
+void ExpectEquiripple(const DesignState& d, const std::string& name) {
+  std::vector<Band> pass, stop;
+  Bands(d, pass, stop);
+  const Band b = pass.front();
+  std::vector<double> g;
+  const int points = 4000;
+  for (int i = 0; i <= points; ++i) g.push_back(GainDb(d, b.lowHz + (b.highHz - b.lowHz) * i / points));
+  const double top = *std::max_element(g.begin(), g.end());
+  const double Ap = d.PassBandRipple;
+  int minima = 0;
+  for (int i = 1; i < points; ++i) {
+    if (g[i] > g[i - 1] && g[i] >= g[i + 1]) {
+      EXPECT_NEAR(g[i], top, 0.01) << name << " maximum at " << i;
+    }
+    if (g[i] < g[i - 1] && g[i] <= g[i + 1]) {
+      EXPECT_NEAR(g[i], top - Ap, 0.01) << name << " minimum at " << i;
+      ++minima;
+    }
+  }
+  EXPECT_NEAR(g.back(), top - Ap, 0.01) << name << " at the edge";
+  EXPECT_GE(minima, d.Order / 2 - 1) << name;
+}
+
+TEST(DesignStandard, EllipticPassBandIsEquiripple) {
+  for (const Spec& s : kSpecs) {
+    if (s.type != FilterType::LowPass) continue;
+    for (DataType data : {DataType::Continuous, DataType::Sampled}) {
+      const DesignState d = Designed(s, data, Approximation::Elliptic);
+      ExpectEquiripple(d, s.texts[1] + " data " + std::to_string(static_cast<int>(data)));
+    }
+  }
+}
+
+// Every elliptic order up to the limit keeps its ripple (the root finder's accuracy).
+TEST(DesignStandard, EllipticOrdersUpToTheLimitMeetTheirRipple) {
+  struct Case {
+    FilterType type;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {FilterType::LowPass, {"1", "1.2", "0.5", "40", ""}},
+      {FilterType::LowPass, {"1", "1.02", "0.1", "40", ""}},
+      {FilterType::LowPass, {"1", "2", "1", "40", ""}},
+  };
+  for (const Case& c : cases) {
+    const DesignState specified = Specified({c.type, c.texts}, DataType::Continuous);
+    for (int order = 1; order <= kMaxStandardOrder; ++order) {
+      DesignState d = specified;
+      d.EllipticOrder = static_cast<std::int16_t>(order);
+      d.Approximation = Approximation::Elliptic;
+      ASSERT_EQ(DesignStandard(d, Approximation::Elliptic).result, DesignResult::Ok) << c.texts[1] << " " << order;
+      ASSERT_EQ(d.Order, order);
+      const Measured m = Measure(d);
+      EXPECT_LE(m.ripple, d.PassBandRipple + 0.01) << c.texts[1] << " order " << order;
+      EXPECT_GE(m.ripple, d.PassBandRipple - 0.01) << c.texts[1] << " order " << order;
+    }
+  }
+}
+
+TEST(DesignStandard, ButterworthWorkedStages) {
+  // epsilon = 1 puts the poles on the unit circle: order 3.
+  DesignState d = Designed({FilterType::LowPass, {"1", "2", "3.0103", "15", ""}}, DataType::Continuous,
+                           Approximation::Butterworth);
+  ASSERT_EQ(d.Order, 3);
+  ASSERT_EQ(d.StageCount, 2);
+  const double w0 = kTwoPi * 1000;
+  EXPECT_EQ(d.StageOrder[1], 1);
+  EXPECT_NEAR(d.Wo[1], w0, 1e-6 * w0);
+  EXPECT_NEAR(d.K0[1], w0, 1e-6 * w0);
+  EXPECT_EQ(d.StageOrder[2], 2);
+  EXPECT_NEAR(d.Q[2], 1.0, 1e-9);
+  EXPECT_NEAR(d.Wo[2], w0, 1e-6 * w0);
+  EXPECT_NEAR(d.K0[2], w0 * w0, 1e-6 * w0 * w0);
+  EXPECT_EQ(d.K2[2], 0.0);
+  EXPECT_EQ(d.K1[2], 0.0);
+  EXPECT_EQ(d.PlotStageCount, 2);
+}
+
+TEST(DesignStandard, ChebyshevWorkedStages) {
+  DesignState d = Designed({FilterType::LowPass, {"1", "2", "1", "30", ""}}, DataType::Continuous,
+                           Approximation::Chebyshev);
+  ASSERT_EQ(d.Order, 4);
+  ASSERT_EQ(d.StageCount, 2);
+  const double w0 = kTwoPi * 1000;
+  EXPECT_NEAR(d.Q[1], 0.7845, 1e-4);
+  EXPECT_NEAR(d.Q[2], 3.559, 1e-3);
+  EXPECT_NEAR(d.Wo[1] / w0, 0.5286, 1e-4);
+  EXPECT_NEAR(d.Wo[2] / w0, 0.9932, 1e-4);
+  // The scaling halves the peak in decibels: a 1 dB peak becomes about 0.5 dB.
+  double peak = -1e300;
+  for (double g : Sweep(d, {1.0, 10000.0}, 4000)) peak = std::max(peak, g);
+  EXPECT_NEAR(peak, 0.5, 0.01);
+}
+
+TEST(DesignStandard, OddOrdersPutTheFirstOrderStageFirst) {
+  for (Approximation a : kApproximations) {
+    DesignState d = Specified({FilterType::LowPass, {"1", "2", "1", "40", ""}}, DataType::Continuous);
+    d.ButterworthOrder = d.ChebyshevOrder = d.EllipticOrder = 5;
+    d.Approximation = a;
+    ASSERT_EQ(DesignStandard(d, a).result, DesignResult::Ok);
+    ASSERT_EQ(d.StageCount, 3) << static_cast<int>(a);
+    EXPECT_EQ(d.StageOrder[1], 1) << static_cast<int>(a);
+    EXPECT_EQ(d.K2[1], 0.0);  // no zero on the first-order stage
+    for (int i = 2; i <= d.StageCount; ++i) {
+      EXPECT_EQ(d.StageOrder[i], 2);
+      if (i > 2) {
+        EXPECT_GE(d.Q[i], d.Q[i - 1]) << static_cast<int>(a);
+      }
+    }
+  }
+}
+
+TEST(DesignStandard, BandPassFromAThirdOrderPrototype) {
+  DesignState d = Specified({FilterType::BandPass, {"0.5", "1", "2", "4", "1", "40", ""}}, DataType::Continuous);
+  ASSERT_EQ(d.EllipticOrder, 6);
+  d.Approximation = Approximation::Elliptic;
+  ASSERT_EQ(DesignStandard(d, Approximation::Elliptic).result, DesignResult::Ok);
+  EXPECT_EQ(d.Order, 6);
+  EXPECT_EQ(d.StageCount, 3);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.StageOrder[i], 2);
+  // The pair's two stages sit geometrically symmetric about the centre.
+  EXPECT_NEAR(d.Wo[2] * d.Wo[3], std::pow(kTwoPi * d.ReferenceFreq, 2), 1e-6 * d.Wo[2] * d.Wo[3]);
+}
+
+// The lowest-Q pole pair gets the highest zero, the highest-Q pair the zero nearest the
+// stop band edge.
+TEST(DesignStandard, ZerosPairedInDescendingFrequencyWithRisingQ) {
+  for (Approximation a : {Approximation::InverseChebyshev, Approximation::Elliptic}) {
+    for (const char* ap : {"0.5", "1"}) {
+      DesignState d = Designed({FilterType::LowPass, {"1", "1.2", ap, "60", ""}}, DataType::Continuous, a);
+      ASSERT_GE(d.StageCount, 3);
+      int previous = 0;
+      for (int i = 1; i <= d.StageCount; ++i) {
+        if (d.StageOrder[i] != 2) continue;
+        if (previous > 0) {
+          EXPECT_GT(d.Q[i], d.Q[previous]) << static_cast<int>(a);
+          const double zeroHere = std::sqrt(d.K0[i] / d.K2[i]);
+          const double zeroBefore = std::sqrt(d.K0[previous] / d.K2[previous]);
+          EXPECT_LT(zeroHere, zeroBefore) << static_cast<int>(a) << " stage " << i;
+        }
+        previous = i;
+      }
+      // The highest-Q stage's zero lies just above the stop band edge.
+      const double lastZeroHz = std::sqrt(d.K0[d.StageCount] / d.K2[d.StageCount]) / kTwoPi;
+      EXPECT_GT(lastZeroHz, 1200.0 * (1 - 1e-9));
+      EXPECT_LT(lastZeroHz, 1300.0);
+    }
+  }
+}
+
+TEST(DesignStandard, RefusalsLeaveTheTableAlone) {
+  DesignState d = Designed({FilterType::LowPass, {"1", "2", "1", "40", ""}}, DataType::Continuous,
+                           Approximation::Elliptic);
+  const DesignState before = d;
+
+  // Nothing estimated: nothing changes.
+  DesignState none = before;
+  none.ButterworthOrder = none.ChebyshevOrder = none.EllipticOrder = 0;
+  EXPECT_EQ(DesignStandard(none, Approximation::Butterworth).result, DesignResult::NoOrder);
+  EXPECT_EQ(none.Order, before.Order);
+
+  // Above 30: refused before anything is computed; Order keeps the refused value.
+  DesignState high = before;
+  high.ButterworthOrder = 31;
+  EXPECT_EQ(DesignStandard(high, Approximation::Butterworth).result, DesignResult::TooHigh);
+  EXPECT_EQ(high.Order, 31);
+  EXPECT_EQ(high.StageCount, before.StageCount);
+  EXPECT_EQ(high.K0, before.K0);
+  EXPECT_EQ(high.Wo, before.Wo);
+
+  // A root finder that cannot work leaves the whole record as it was.
+  DesignState broken = before;
+  broken.SelectivityRatio = std::numeric_limits<double>::quiet_NaN();
+  broken.EllipticOrder = 6;
+  EXPECT_EQ(DesignStandard(broken, Approximation::Elliptic).result, DesignResult::NoConvergence);
+  EXPECT_EQ(broken.Order, before.Order);
+  EXPECT_EQ(broken.StageCount, before.StageCount);
+  EXPECT_EQ(broken.K0, before.K0);
+  EXPECT_EQ(broken.Q, before.Q);
+}
+
+TEST(DesignStandard, SampledDesignsGetZDomainStages) {
+  DesignState d = Designed({FilterType::LowPass, {"1", "2", "1", "40", "20"}}, DataType::Sampled,
+                           Approximation::Chebyshev);
+  d.CircuitType = CircuitType::TowThomas;
+  for (int i = 1; i <= d.StageCount; ++i) EXPECT_NE(d.D1[i], 0.0) << i;
+  // A new design forgets the circuit.
+  d.Approximation = Approximation::Butterworth;
+  ASSERT_EQ(DesignStandard(d, Approximation::Butterworth).result, DesignResult::Ok);
+  EXPECT_EQ(d.CircuitType, CircuitType::None);
+}
+
+}  // namespace
+}  // namespace talverne

@@ -1,0 +1,223 @@
+// Save, Open, Append, Print Summary and the netlist writers as the command loop calls them:
+// what reaches the file or printer, and what the user is told when it cannot.
+
+#include <gtest/gtest.h>
+
+#include "files/design_file.h"
+#include "files/design_samples.h"
+#include "files/reports.h"
+#include "files/warning_probe.h"
+#include "shell/commands.h"
+#include "support/scratch_dir.h"
+
+namespace talverne {
+namespace {
+
+std::string Encode(const DesignState& d) { return EncodeDesignRecord(RecordFromDesign(d)); }
+
+// Everything of the design that a command must leave alone, as comparable bytes.
+std::string Snapshot(const DesignState& d) { return Encode(d) + "|" + d.FileName; }
+
+TEST(SaveDesign, WritesTheRecord) {
+  FakePlatform fp;
+  DesignState d = DistinctDesign(4);
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "");
+  EXPECT_EQ(fp.files.files["a.fil"], Encode(d));
+}
+
+TEST(SaveDesign, NothingDesignedOrNoPathWritesNothing) {
+  FakePlatform fp;
+  DesignState d;
+  ResetDesign(d);
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "Cannot write an empty design");
+  DesignState designed = DistinctDesign(1);
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(designed, fp.platform, ""); }), "");
+  EXPECT_TRUE(fp.files.files.empty());
+}
+
+TEST(SaveDesign, FailedWriteWarnsAndKeepsOldFileAndDesign) {
+  FakePlatform fp;
+  fp.files.files["a.fil"] = "old contents";
+  fp.files.readOnly = true;
+  DesignState d = DistinctDesign(4);
+  const std::string before = Snapshot(d);
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "Cannot write a.fil: Read-only file system");
+  EXPECT_EQ(fp.files.files["a.fil"], "old contents");
+  EXPECT_EQ(Snapshot(d), before);
+}
+
+TEST(SaveDesign, DiskFailureNamesTheFileAndTheReason) {
+  FakePlatform fp;
+  ScratchDir dir;
+  DiskFileSystem disk;
+  Platform p{fp.kit, fp.graphics, fp.printer, disk};
+  DesignState d = DistinctDesign(2);
+  const std::string good = dir / "LOWPASS.FIL";
+  ScratchDir::Write(good, "old");
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, p, good); }), "");
+  EXPECT_EQ(ScratchDir::Read(good), Encode(d));
+  const std::string bad = dir / "gone/LOWPASS.FIL";
+  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, bad); });
+  EXPECT_NE(warning.find("LOWPASS.FIL"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("No such file or directory"), std::string::npos) << warning;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
+}
+
+TEST(LoadDesign, EveryOutcome) {
+  const std::string good = Encode(DistinctDesign(3));
+  std::string corrupt = good;
+  corrupt[19] = 31;  // stage count
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string bytes;
+    const char* warning;
+    Approximation approximation;
+    const char* fileName;
+  };
+  const Case kCases[] = {
+      {"record", true, good, "", Approximation::Elliptic, "work/BANDPASS.FI"},
+      {"longer file", true, good + "trailing", "", Approximation::Elliptic, "work/BANDPASS.FI"},
+      {"empty", true, "", "Cannot not read that file", Approximation::None, "x.fil"},
+      {"one byte short", true, good.substr(0, 3578), "Wrong file type", Approximation::None, "Untitled"},
+      {"corrupt", true, corrupt, "Wrong file type", Approximation::None, "Untitled"},
+      {"unreadable", false, "", "Wrong file type", Approximation::None, "Untitled"},
+  };
+  for (const Case& c : kCases) {
+    FakePlatform fp;
+    if (c.exists) fp.files.files["x.fil"] = c.bytes;
+    DesignState d;
+    ResetDesign(d);
+    d.FileName = "x.fil";  // as File/Open leaves it
+    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, "x.fil"); }), c.warning) << c.what;
+    EXPECT_EQ(d.Approximation, c.approximation) << c.what;
+    EXPECT_EQ(d.FileName, c.fileName) << c.what;
+    if (c.approximation == Approximation::None) { EXPECT_EQ(d.StageCount, 0) << c.what; }
+  }
+}
+
+DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Continuous) {
+  DesignState d;
+  ResetDesign(d);
+  d.FileName = "CURRENT.FIL";
+  d.FilterType = FilterType::LowPass;
+  d.Approximation = Approximation::Chebyshev;
+  d.DataType = type;
+  int i = 0;
+  for (int k = 0; k < secondOrder; ++k) d.StageOrder[++i] = 2;
+  for (int k = 0; k < firstOrder; ++k) d.StageOrder[++i] = 1;
+  for (int s = 1; s <= i; ++s) {
+    d.K0[s] = s;
+    d.Q[s] = d.StageOrder[s] == 2 ? 1.0 : 0.0;
+    d.Wo[s] = 1000.0 * s;
+  }
+  d.StageCount = static_cast<std::int16_t>(i);
+  d.Order = static_cast<std::int16_t>(firstOrder + 2 * secondOrder);
+  return d;
+}
+
+std::string StoredFile(const DesignState& d, const std::string& name) {
+  DesignFileRecord r = RecordFromDesign(d);
+  r.FileName = name;
+  return EncodeDesignRecord(r);
+}
+
+TEST(AppendDesign, WritesTheCombinedRecordUnderTheFilesOwnName) {
+  FakePlatform fp;
+  fp.files.files["t.fil"] = StoredFile(Stages(0, 3), "t.fil");
+  DesignState d = Stages(0, 2);
+  const std::string before = Snapshot(d);
+  EXPECT_EQ(WarningOf(fp, [&] { AppendDesign(d, fp.platform, "t.fil"); }), "");
+  EXPECT_EQ(Snapshot(d), before);  // the design in memory is not changed
+  DesignFileRecord r;
+  ASSERT_EQ(DecodeDesignRecord(fp.files.files["t.fil"], &r), RecordResult::Ok);
+  EXPECT_EQ(r.FileName, "t.fil");
+  EXPECT_EQ(r.Order, 10);
+  EXPECT_EQ(r.StageCount, 5);
+  EXPECT_EQ(r.Approximation, Approximation::User);
+  const double expectedWo[] = {1000, 2000, 3000, 1000, 2000};  // the file's stages first
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(r.Wo[i], expectedWo[i - 1]) << i;
+}
+
+TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
+  DesignState none;
+  ResetDesign(none);
+  struct Case {
+    const char* what;
+    DesignState current;
+    bool exists;
+    std::string file;
+    bool readOnly;
+    const char* warning;
+  };
+  const std::string six = StoredFile(Stages(0, 3), "t.fil");
+  const std::string sixteenFirstOrder = StoredFile(Stages(16, 0), "t.fil");
+  const Case kCases[] = {
+      {"nothing designed", none, true, six, false, "Cannot append an empty design"},
+      {"empty file", Stages(0, 2), true, "", false, "Cannot not read that file"},
+      {"short file", Stages(0, 2), true, six.substr(0, 100), false, "Wrong file type"},
+      {"unreadable file", Stages(0, 2), false, "", false, "Wrong file type"},
+      {"order 33", Stages(1, 13), true, six, false, "Exceeds max allowed order"},
+      {"31 stages of order 31", Stages(15, 0), true, sixteenFirstOrder, false, "Exceeds max allowed order"},
+      {"sampled onto continuous", Stages(0, 2, DataType::Sampled), true, six, false,
+       "Cannot mix sampled and continuous systems"},
+      {"write fails", Stages(0, 2), true, six, true, "Cannot write t.fil: Read-only file system"},
+  };
+  for (const Case& c : kCases) {
+    FakePlatform fp;
+    if (c.exists) fp.files.files["t.fil"] = c.file;
+    fp.files.readOnly = c.readOnly;
+    DesignState d = c.current;
+    const std::string before = Snapshot(d);
+    EXPECT_EQ(WarningOf(fp, [&] { AppendDesign(d, fp.platform, "t.fil"); }), c.warning) << c.what;
+    EXPECT_EQ(fp.files.files.count("t.fil"), c.exists ? 1u : 0u) << c.what;
+    if (c.exists) { EXPECT_EQ(fp.files.files["t.fil"], c.file) << c.what; }
+    EXPECT_EQ(Snapshot(d), before) << c.what;
+  }
+}
+
+TEST(PrintDesignSummary, SendsTheReportOrWarns) {
+  FakePlatform fp;
+  DesignState d = DistinctDesign(2);
+  EXPECT_EQ(WarningOf(fp, [&] { PrintDesignSummary(d, fp.platform, "BANDPASS.FIL"); }), "");
+  ASSERT_EQ(fp.printer.jobs.size(), 1u);
+  EXPECT_EQ(fp.printer.jobs[0].kind, PrintJobKind::Report);
+  EXPECT_EQ(fp.printer.jobs[0].bytes, DesignSummaryText(d, "BANDPASS.FIL"));
+  fp.printer.fail = true;
+  const std::string before = Snapshot(d);
+  EXPECT_EQ(WarningOf(fp, [&] { PrintDesignSummary(d, fp.platform, "BANDPASS.FIL"); }),
+            "Cannot print the summary: printer not ready");
+  EXPECT_EQ(Snapshot(d), before);
+}
+
+TEST(Netlists, WrittenOrWarned) {
+  FakePlatform fp;
+  DesignState d = DistinctDesign(2);
+  d.CircuitType = CircuitType::None;
+  bool written = true;
+  EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }),
+            "You have not chosen a circuit configuration");
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(fp.files.files.empty());
+
+  d.CircuitType = CircuitType::SwitchedCapacitor;
+  EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }), "");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(fp.files.files["a.CIR"], KorvexNetlistText(d));
+  EXPECT_EQ(WarningOf(fp, [&] { written = WriteSwitcapNetlist(d, fp.platform, "a.SWC"); }), "");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(fp.files.files["a.SWC"], SwitcapNetlistText(d));
+
+  fp.files.readOnly = true;
+  const std::string before = Snapshot(d);
+  EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }),
+            "Cannot write a.CIR: Read-only file system");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(WarningOf(fp, [&] { written = WriteSwitcapNetlist(d, fp.platform, "a.SWC"); }),
+            "Cannot write a.SWC: Read-only file system");
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Snapshot(d), before);
+}
+
+}  // namespace
+}  // namespace talverne

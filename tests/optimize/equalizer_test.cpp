@@ -1,0 +1,226 @@
+#include "optimize/equalizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "coefficients/s_to_z.h"
+#include "plots/response.h"
+
+namespace talverne {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A 5th-order Chebyshev low pass, 1 dB ripple, 1 kHz edge, from its pole positions:
+// one real pole and two pairs, each stage with unity gain at DC.
+DesignState Chebyshev5() {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::LowPass;
+  d.Approximation = Approximation::Chebyshev;
+  const int n = 5;
+  const double eps = std::sqrt(std::pow(10.0, 0.1) - 1.0);
+  const double a = std::asinh(1.0 / eps) / n;
+  const double wc = 2.0 * kPi * 1000.0;
+  d.StageCount = 3;
+  d.Order = 5;
+  d.StageOrder[1] = 1;
+  d.Wo[1] = std::sinh(a) * wc;
+  d.K0[1] = d.Wo[1];
+  for (int k = 1; k <= 2; ++k) {
+    const double theta = (2 * k - 1) * kPi / (2 * n);
+    const double re = std::sinh(a) * std::sin(theta);
+    const double im = std::cosh(a) * std::cos(theta);
+    const int s = k + 1;
+    d.StageOrder[s] = 2;
+    d.Wo[s] = std::hypot(re, im) * wc;
+    d.Q[s] = std::hypot(re, im) / (2.0 * re);
+    d.K0[s] = d.Wo[s] * d.Wo[s];
+  }
+  return d;
+}
+
+TEST(Equalizer, ChebyshevPassBandDelayBecomesFlat) {
+  DesignState d = Chebyshev5();
+  ASSERT_TRUE(ReadEqualizerSpec(d, "3", "0", "1"));  // kHz
+  EXPECT_EQ(d.EqStageCount, 3);
+  EXPECT_EQ(d.EqUpperFreq, 1000.0);
+  ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+  const double before = d.EqResults[3];
+  const double after = d.EqResults[6];
+  EXPECT_GT(before, 1.0);  // ms: the Chebyshev delay peaks near the edge
+  EXPECT_LT(after, 0.5 * before);
+  EXPECT_EQ(d.OptStatusByte, kOptOptimized);
+  EXPECT_NEAR(d.EqResults[3], d.EqResults[2] - d.EqResults[1], 1e-12);
+  EXPECT_NEAR(d.EqResults[6], d.EqResults[5] - d.EqResults[4], 1e-12);
+  // The design is untouched; the sections wait beyond it.
+  EXPECT_EQ(d.StageCount, 3);
+  for (int row = 4; row <= 6; ++row) {
+    EXPECT_EQ(d.StageOrder[row], 2);
+    EXPECT_EQ(d.K2[row], 1.0);
+    EXPECT_DOUBLE_EQ(d.K1[row], -d.Wo[row] / d.Q[row]);
+  }
+}
+
+TEST(Equalizer, StartingSectionFillsTheSpreadAndKeepsQAboveTheFloor) {
+  const double w0 = 2.0 * kPi * 500.0;
+  long double Q = 0.0L, Wo = 0.0L;
+  // A wide spread: the peak just reaches it.
+  StartingSection(w0, 2e-3L, Q, Wo);
+  EXPECT_GT(Q, 1.0L);
+  const long double peak = AllPassDelayS(Q, Wo, w0);
+  EXPECT_LE(peak, 2e-3L);
+  EXPECT_GT(AllPassDelayS(Q * 1.02L, w0 / std::sqrt(std::sqrt(4.0L - 1.0L / (Q * Q * 1.0404L)) - 1.0L), w0), 2e-3L * 0.99L);
+  // A tiny spread: Q stops at 0.5774 and the pole frequency rises instead.
+  StartingSection(w0, 1e-6L, Q, Wo);
+  EXPECT_EQ(Q, 0.5774L);
+  EXPECT_LE(AllPassDelayS(Q, Wo, w0), 1e-6L);
+  EXPECT_GT(Wo, 100.0L * w0);
+  // No spread at all: a defined start, Q = 1 with its peak at w0.
+  for (long double none : {0.0L, std::nanl("")}) {
+    StartingSection(w0, none, Q, Wo);
+    EXPECT_EQ(Q, 1.0L);
+    EXPECT_TRUE(std::isfinite(Wo));
+    EXPECT_GT(Wo, w0);
+  }
+}
+
+TEST(Equalizer, FlatDelayLeavesDefinedSections) {
+  DesignState d;
+  ResetDesign(d);
+  d.Approximation = Approximation::User;  // no stages: the delay is exactly flat
+  ASSERT_TRUE(ReadEqualizerSpec(d, "2", "1", "2"));
+  ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+  EXPECT_EQ(d.EqResults[3], 0.0);
+  EXPECT_TRUE(SectionsUsable(d, 2));
+  for (int k = 4; k <= 6; ++k) EXPECT_TRUE(std::isfinite(d.EqResults[k])) << k;
+}
+
+TEST(Equalizer, DelayExtremesSweepAndTies) {
+  DesignState d;
+  ResetDesign(d);
+  // Flat: on ties the later frequency wins, so both extremes sit at the top of the band.
+  DelayRange r = DelayExtremes(d, 100.0L, 200.0L, 0);
+  EXPECT_EQ(r.minFreqHz, 200.0L);
+  EXPECT_EQ(r.maxFreqHz, 200.0L);
+  // A first-order low pass has falling delay: the minimum is at the top, the maximum one
+  // step above the lower edge.
+  d.StageCount = 1;
+  d.StageOrder[1] = 1;
+  d.Wo[1] = d.K0[1] = 2.0 * kPi * 100.0;
+  r = DelayExtremes(d, 100.0L, 200.0L, 0);
+  EXPECT_EQ(r.maxFreqHz, 101.0L);
+  EXPECT_EQ(r.minFreqHz, 200.0L);
+  EXPECT_NEAR(static_cast<double>(r.maxDelay), static_cast<double>(StageDelayS(1, 0, 0, d.K0[1], 0, d.Wo[1], 2 * kPi * 101.0)), 1e-15);
+}
+
+TEST(Equalizer, AppendMakesAllPassStages) {
+  DesignState d = Chebyshev5();
+  ASSERT_TRUE(ReadEqualizerSpec(d, "3", "0", "1"));
+  ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+  d.Q[5] = 0.8;  // one section at low Q, to see both kinds
+  AppendSections(d, 3);
+  EXPECT_EQ(d.StageCount, 6);
+  EXPECT_EQ(d.Order, 11);
+  EXPECT_EQ(d.EqStageCount, 0);
+  EXPECT_EQ(d.Approximation, Approximation::User);
+  for (int row = 4; row <= 6; ++row) {
+    EXPECT_EQ(d.StageOrder[row], 2);
+    EXPECT_EQ(d.K2[row], 1.0);
+    EXPECT_EQ(d.K1[row], -d.Wo[row] / d.Q[row]);
+    EXPECT_EQ(d.K0[row], d.Wo[row] * d.Wo[row]);
+    EXPECT_EQ(d.StageSchematic[row], d.Q[row] > 1.0 ? 6 : 5);
+  }
+  EXPECT_EQ(d.StageSchematic[5], 5);
+}
+
+TEST(Equalizer, BadSpec) {
+  struct Case {
+    const char* count;
+    const char* lower;
+    const char* upper;
+    int designStages;
+    bool sampled;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"0", "0", "1", 3, false, false},
+      {"20", "0", "1", 3, false, false},
+      {"-1", "0", "1", 3, false, false},
+      {"x", "0", "1", 3, false, false},
+      {"3", "1", "1", 3, false, false},    // f max = f min
+      {"3", "2", "1", 3, false, false},    // f max below f min
+      {"3", "0", "0", 3, false, false},    // f max 0
+      {"3", "-1", "1", 3, false, false},   // negative f min
+      {"3", "0", "1y", 3, false, false},
+      {"3", "0", "1", 11, false, false},   // the model holds 10 design stages
+      {"19", "0", "1", 10, false, true},
+      {"3", "0", "12", 3, true, false},    // sampled at 20 kHz: beyond half the clock
+      {"3", "0", "9", 3, true, true},
+      {"19", "0", "1", 3, false, true},
+      {"1", "0", "1", 3, false, true},     // f min 0 is accepted
+  };
+  for (const Case& c : cases) {
+    DesignState d = Chebyshev5();
+    d.StageCount = static_cast<std::int16_t>(c.designStages);
+    d.DataType = c.sampled ? DataType::Sampled : DataType::Continuous;
+    d.ClockFreq = 20000.0;
+    d.EqStageCount = 2;
+    EXPECT_EQ(ReadEqualizerSpec(d, c.count, c.lower, c.upper), c.ok) << c.count << " " << c.lower << " " << c.upper;
+    if (!c.ok) {
+      EXPECT_EQ(d.EqStageCount, 2);  // nothing written
+    }
+  }
+  // A count that would take the table past 30 rows.
+  DesignState d = Chebyshev5();
+  d.StageCount = 10;
+  EXPECT_TRUE(ReadEqualizerSpec(d, "19", "0", "1"));
+  d.StageCount = 3;
+  d.Approximation = Approximation::User;
+  // (10 design stages + 19 sections fit; 12 + 19 would not, but 12 is refused first.)
+  d.StageCount = 12;
+  EXPECT_FALSE(ReadEqualizerSpec(d, "19", "0", "1"));
+}
+
+TEST(Equalizer, SampledSectionsGetTheirOwnZCoefficients) {
+  DesignState d = Chebyshev5();
+  d.DataType = DataType::Sampled;
+  d.ClockFreq = 20000.0;
+  for (int s = 1; s <= 3; ++s) d.N2[s] = 100.0 + s;  // whatever the design holds stays
+  ASSERT_TRUE(ReadEqualizerSpec(d, "2", "0", "1"));
+  ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(d.N2[s], 100.0 + s);
+
+  DesignState alone;
+  ResetDesign(alone);
+  alone.ClockFreq = d.ClockFreq;
+  alone.SToZMethod = d.SToZMethod;
+  alone.StageCount = 2;
+  for (int j = 1; j <= 2; ++j) {
+    alone.StageOrder[j] = 2;
+    alone.Q[j] = d.Q[3 + j];
+    alone.Wo[j] = d.Wo[3 + j];
+    alone.K2[j] = 1.0;
+    alone.K1[j] = -d.Wo[3 + j] / d.Q[3 + j];
+    alone.K0[j] = d.Wo[3 + j] * d.Wo[3 + j];
+  }
+  ASSERT_TRUE(TransformSToZ(alone).ok);
+  for (int j = 1; j <= 2; ++j) {
+    EXPECT_EQ(d.N2[3 + j], alone.N2[j]);
+    EXPECT_EQ(d.D1[3 + j], alone.D1[j]);
+    EXPECT_EQ(d.D0[3 + j], alone.D0[j]);
+  }
+}
+
+TEST(Equalizer, SectionsWithoutAValidQAreNotUsable) {
+  DesignState d = Chebyshev5();
+  for (int row = 4; row <= 6; ++row) d.Q[row] = d.Wo[row] = 0.0;
+  EXPECT_FALSE(SectionsUsable(d, 1));
+  EXPECT_TRUE(SectionsUsable(d, 0));
+  d.StageCount = 29;
+  EXPECT_FALSE(SectionsUsable(d, 2));  // past the table
+}
+
+}  // namespace
+}  // namespace talverne

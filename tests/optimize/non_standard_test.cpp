@@ -1,0 +1,209 @@
+#include "optimize/non_standard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plots/response.h"
+
+namespace talverne {
+namespace {
+
+struct Row {
+  const char* freq;
+  const char* maxAtten;
+  const char* minAtten;
+};
+
+NsRowTexts Rows(std::initializer_list<Row> rows) {
+  NsRowTexts t;
+  int i = 0;
+  for (const Row& r : rows) {
+    ++i;
+    t.freq[i] = r.freq;
+    t.maxAtten[i] = r.maxAtten;
+    t.minAtten[i] = r.minAtten;
+  }
+  return t;
+}
+
+DesignState Fresh(const char* stages) {
+  DesignState d;
+  ResetDesign(d);
+  d.NsStageText = stages;
+  return d;
+}
+
+TEST(NonStandard, WorkedExampleTwoPointsOneStageThreePointInterpolation) {
+  DesignState d = Fresh("1");
+  d.InterpolationMode = 2;
+  const NsPlan plan = CheckNonStandard(d, Rows({{"1", "1", ""}, {"2", "", "40"}}));
+  ASSERT_EQ(plan.check, NsCheck::Ok);
+  EXPECT_EQ(plan.specCount, 2);
+  EXPECT_EQ(d.NsSpecCount, 2);
+  EXPECT_EQ(d.StageCount, 1);
+  EXPECT_EQ(plan.r, 2000.0L);
+  ASSERT_EQ(plan.points.count, 5);
+  const double freqs[] = {1000, 1250, 1500, 1750, 2000};
+  for (int j = 1; j <= 5; ++j) EXPECT_EQ(plan.points.point[j].freqHz, freqs[j - 1]) << j;
+  // The limits stay at the ends: each is given at only one of two neighbours.
+  EXPECT_TRUE(plan.points.point[1].hasMin);
+  EXPECT_EQ(plan.points.point[1].min, -1.0L);
+  EXPECT_FALSE(plan.points.point[1].hasMax);
+  EXPECT_TRUE(plan.points.point[5].hasMax);
+  EXPECT_EQ(plan.points.point[5].max, -40.0L);
+  EXPECT_FALSE(plan.points.point[5].hasMin);
+  for (int j = 2; j <= 4; ++j) {
+    EXPECT_FALSE(plan.points.point[j].hasMin) << j;
+    EXPECT_FALSE(plan.points.point[j].hasMax) << j;
+  }
+}
+
+TEST(NonStandard, InterpolationAveragesLimitsBothNeighboursHave) {
+  NsPointList list;
+  list.count = 2;
+  list.point[1] = {100.0L, true, true, -3.0L, -1.0L};
+  list.point[2] = {300.0L, true, false, -5.0L, 0.0L};
+  InterpolatePoints(list);
+  ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(list.point[2].freqHz, 200.0L);
+  EXPECT_TRUE(list.point[2].hasMin);
+  EXPECT_EQ(list.point[2].min, -4.0L);
+  EXPECT_FALSE(list.point[2].hasMax);
+  EXPECT_EQ(list.point[3].freqHz, 300.0L);
+}
+
+TEST(NonStandard, EveryRefusalInItsOrder) {
+  struct Case {
+    const char* stages;
+    NsRowTexts rows;
+    bool sampled;
+    const char* clock;
+    NsCheck expected;
+  };
+  const Case cases[] = {
+      {"16", Rows({{"1", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::BadStageCount},
+      {"0", Rows({{"1", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::BadStageCount},
+      {"", Rows({{"1", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::BadStageCount},
+      {"2x", Rows({{"1", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::BadStageCount},
+      {"1", Rows({{"1", "1", ""}}), false, "", NsCheck::BadSpecCount},
+      {"1", Rows({{"", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::BadSpecCount},
+      {"1", Rows({{"1", "1", ""}, {"2q", "", "40"}}), false, "", NsCheck::BadFrequency},
+      {"1", Rows({{"1", "1", ""}, {"1", "", "40"}}), false, "", NsCheck::NotAscending},
+      {"1", Rows({{"2", "1", ""}, {"1", "", "40"}}), false, "", NsCheck::NotAscending},
+      {"1", Rows({{"-1", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::BadFrequency},
+      {"1", Rows({{"1", "1", ""}, {"3.2", "", "40"}}), true, "10", NsCheck::BadClock},  // pi*3.2 > 10
+      {"1", Rows({{"1", "1", ""}, {"3.2", "", "40"}}), true, "", NsCheck::BadClock},
+      {"1", Rows({{"1", "1x", ""}, {"2", "", "40"}}), false, "", NsCheck::BadLimits},
+      {"1", Rows({{"1", "3", "3"}, {"2", "", "40"}}), false, "", NsCheck::BadLimits},
+      {"1", Rows({{"1", "2", "3"}, {"2", "", "40"}}), false, "", NsCheck::BadLimits},
+      {"1", Rows({{"1", "200", ""}, {"2", "", "40"}}), false, "", NsCheck::BadLimits},
+      {"1", Rows({{"1", "1", ""}, {"2", "", "-200"}}), false, "", NsCheck::BadLimits},
+      // accepted: a first frequency of 0, a clock just fast enough
+      {"1", Rows({{"0", "1", ""}, {"2", "", "40"}}), false, "", NsCheck::Ok},
+      {"1", Rows({{"1", "1", ""}, {"3", "", "40"}}), true, "9.43", NsCheck::Ok},
+  };
+  for (const Case& c : cases) {
+    DesignState d = Fresh(c.stages);
+    d.StageCount = 7;
+    d.DataType = c.sampled ? DataType::Sampled : DataType::Continuous;
+    d.NsClockText = c.clock;
+    const NsPlan plan = CheckNonStandard(d, c.rows);
+    EXPECT_EQ(plan.check, c.expected) << c.stages << " " << c.rows.freq[1] << " " << c.rows.freq[2];
+    EXPECT_EQ(d.Approximation, Approximation::User);
+    if (c.expected == NsCheck::BadStageCount) {
+      EXPECT_EQ(d.StageCount, 7);
+    }
+  }
+  EXPECT_STREQ(NsCheckMessage(NsCheck::BadLimits), "Invalid  min/max limits");
+  EXPECT_STREQ(NsCheckMessage(NsCheck::BadSpecCount), "Invalid number of spec frequencies");
+}
+
+TEST(NonStandard, SampledFrequenciesArePrewarped) {
+  DesignState d = Fresh("1");
+  d.DataType = DataType::Sampled;
+  d.NsClockText = "20";
+  const NsPlan plan = CheckNonStandard(d, Rows({{"1", "1", ""}, {"4", "", "30"}}));
+  ASSERT_EQ(plan.check, NsCheck::Ok);
+  EXPECT_EQ(d.ClockFreq, 20000.0);
+  EXPECT_TRUE(plan.prewarped);
+  EXPECT_NEAR(plan.warpedHz[2], 20000.0 / M_PI * std::tan(M_PI * 4000.0 / 20000.0), 1e-6);
+  EXPECT_EQ(plan.r, plan.points.point[2].freqHz);
+}
+
+// Gain in dB of the stored cascade at f (hertz, as the model takes 2 pi).
+double StoredGainDb(const DesignState& d, long double f) {
+  long double G = 1.0L;
+  for (int s = 1; s <= d.StageCount; ++s) G *= StageGainS(2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s], 6.2831853L * f);
+  return static_cast<double>(20.0L * std::log10(G));
+}
+
+TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
+  struct Case {
+    const char* name;
+    const char* stages;
+    NsRowTexts rows;
+    bool sampled;
+    int interpolation;
+  };
+  const Case cases[] = {
+      {"low pass", "1", Rows({{"1", "3", ""}, {"10", "", "40"}}), false, 0},
+      {"low pass, 2 stages", "2", Rows({{"0", "3", ""}, {"1", "3", ""}, {"4", "", "20"}}), false, 0},
+      {"band pass", "1", Rows({{"0.2", "", "20"}, {"1", "3", ""}, {"5", "", "20"}}), false, 1},
+      {"band pass, 3 points", "2", Rows({{"0.5", "", "10"}, {"1", "3", ""}, {"2", "", "10"}}), false, 2},
+      {"notch", "1", Rows({{"0.5", "3", ""}, {"1", "", "10"}, {"2", "3", ""}}), false, 0},
+      {"notch, 2 stages", "2", Rows({{"0.2", "3", ""}, {"1", "", "20"}, {"5", "3", ""}}), false, 1},
+      {"sampled low pass", "2", Rows({{"0.1", "1", ""}, {"1", "3", ""}, {"4", "", "20"}}), true, 0},
+      {"sampled band pass", "1", Rows({{"0.5", "", "10"}, {"1.5", "3", ""}, {"4", "", "10"}}), true, 1},
+  };
+  for (const Case& c : cases) {
+    DesignState d = Fresh(c.stages);
+    d.DataType = c.sampled ? DataType::Sampled : DataType::Continuous;
+    d.NsClockText = "20";
+    d.InterpolationMode = static_cast<std::uint8_t>(c.interpolation);
+    const NsPlan plan = CheckNonStandard(d, c.rows);
+    ASSERT_EQ(plan.check, NsCheck::Ok) << c.name;
+    const std::uint8_t status = ComputeNonStandard(d, plan);
+    EXPECT_EQ(status, kOptFeasible) << c.name;
+    EXPECT_EQ(d.OptStatusByte, status);
+    EXPECT_EQ(d.Order, 2 * d.StageCount);
+    if (status != kOptFeasible) continue;
+    for (int j = 1; j <= plan.points.count; ++j) {
+      const NsPoint& p = plan.points.point[j];
+      const double g = StoredGainDb(d, p.freqHz);
+      if (p.hasMin) {
+        EXPECT_GE(g, p.min) << c.name << " point " << j;
+      }
+      if (p.hasMax) {
+        EXPECT_LE(g, p.max) << c.name << " point " << j;
+      }
+    }
+    for (int s = 1; s <= d.StageCount; ++s) EXPECT_EQ(d.StageOrder[s], 2);
+  }
+}
+
+TEST(NonStandard, LimitFieldsForThePlotDefaults) {
+  DesignState d = Fresh("1");
+  const NsPlan plan = CheckNonStandard(d, Rows({{"1", "10", ""}, {"2", "40", ""}}));
+  ASSERT_EQ(plan.check, NsCheck::Ok);
+  ComputeNonStandard(d, plan);
+  EXPECT_EQ(d.PassBandCutoff, 1000.0);
+  EXPECT_EQ(d.StopBandCutoff, 2000.0);
+  EXPECT_EQ(d.StopBandAtten, -40.0);
+  EXPECT_EQ(d.PassBandRipple, -30.0);  // no Max limit leaves -100, below -40
+}
+
+TEST(NonStandard, ARepeatedComputeStartsFromThePreviousStages) {
+  DesignState d = Fresh("2");
+  const NsRowTexts rows = Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "30"}});
+  const NsPlan plan = CheckNonStandard(d, rows);
+  ASSERT_EQ(ComputeNonStandard(d, plan), kOptFeasible);
+  const DesignState first = d;
+  OptCounters count;
+  ASSERT_EQ(ComputeNonStandard(d, plan, &count), kOptFeasible);
+  EXPECT_EQ(count.gradientComponents, 0);  // already feasible: checked, not searched
+  EXPECT_EQ(d.Wo, first.Wo);
+}
+
+}  // namespace
+}  // namespace talverne

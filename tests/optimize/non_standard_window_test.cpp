@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "optimize/non_standard.h"
+#include "shell/commands.h"
+#include "support/fake_platform.h"
+
+namespace talverne {
+namespace {
+
+DesignState Fresh() {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::LowPass;
+  return d;
+}
+
+TEST(NonStandardWindow, OpensWithItsLayout) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  d.FreqUnitScale = 5000.0;  // normalized to kHz
+  fp.Keys("Esc");
+  NonStandardDesign(d, fp.platform);
+  const MemoryTerminal& t = fp.terminal;  // as shown while the editor waited
+  EXPECT_NE(t.ScreenLine(3).find(" Non-Standard Functions "), std::string::npos);
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 4, 7, 5), "Freq.");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 4, 58, 12), "No of Stages");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 5, 16, 1), "►");  // kHz
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 4, 16, 1), " ");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 4, 39, 1), "►");  // continuous
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 19, 10, 1), "►");  // no interpolation
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 11, 30, 3), "n/a");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 16, 18, 3), "kHz");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 7, 1, 2), "╠═");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 3, 25, 1), "╦");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 7, 55, 1), "╩");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 18, 7, 18), "Interpolation (F3)");
+  EXPECT_EQ(t.Attr(4, 72), 126);  // field 1 being edited
+  EXPECT_EQ(t.Attr(11, 7), 112);  // the others shown padded
+  EXPECT_EQ(d.FilterType, FilterType::NonStandard);
+  EXPECT_EQ(d.FreqUnitScale, 1000.0);
+  EXPECT_EQ(fp.kit.WindowCount(), 0);
+}
+
+TEST(NonStandardWindow, DesignsFromTheTypedBoundsAndKeepsThem) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  // stages, clock, row 1: 1 kHz max 3 dB; row 2: 10 kHz min 40 dB; compute; leave
+  fp.Keys("\"1\" Enter Enter \"1\" Enter \"3\" Enter Enter \"10\" Enter Enter \"40\" F4 Esc");
+  NonStandardDesign(d, fp.platform);
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 20, 35, 29), "feasible solution found      ");
+  EXPECT_EQ(d.StageCount, 1);
+  EXPECT_EQ(d.Order, 2);
+  EXPECT_EQ(d.Approximation, Approximation::User);
+  EXPECT_EQ(d.OptStatusByte, 4);
+  EXPECT_EQ(d.NsStageText, "1");
+  EXPECT_EQ(d.NsSpecCount, 2);
+  EXPECT_EQ(d.SpecFreq[1], 1.0);
+  EXPECT_EQ(d.SpecMaxAtten[1], 3.0);
+  EXPECT_TRUE(IsSpecUnset(d.SpecMinAtten[1]));
+  EXPECT_EQ(d.SpecFreq[2], 10.0);
+  EXPECT_EQ(d.SpecMinAtten[2], 40.0);
+  EXPECT_TRUE(IsSpecUnset(d.SpecFreq[3]));
+
+  // Opened again, the fields show what was stored.
+  fp.Keys("Esc");
+  NonStandardDesign(d, fp.platform);
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 11, 7, 10), "1.000     ");
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 12, 63, 10), "40.000    ");
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 4, 71, 4), "1   ");
+}
+
+TEST(NonStandardWindow, RefusalsAreWarnings) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  d.StageCount = 4;
+  fp.Keys("\"16\" F4");  // the warning then waits for an Esc that never comes
+  EXPECT_THROW(NonStandardDesign(d, fp.platform), ScriptEnded);
+  EXPECT_NE(fp.terminal.ScreenLine(13).find("Invalid number of stages"), std::string::npos);
+  EXPECT_EQ(d.StageCount, 4);
+}
+
+TEST(NonStandardWindow, FunctionKeysSwitchUnitTypeAndInterpolation) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  fp.Keys("F1 F2 F3 F3 Esc");
+  NonStandardDesign(d, fp.platform);
+  const ScreenBuffer& s = fp.terminal.Screen();
+  EXPECT_EQ(d.FreqUnitScale, 1e6);
+  EXPECT_EQ(ScreenCellsText(s, 6, 77, 3), "MHz");
+  EXPECT_EQ(ScreenCellsText(s, 6, 16, 1), "►");
+  EXPECT_EQ(d.DataType, DataType::Sampled);
+  EXPECT_EQ(ScreenCellsText(s, 5, 39, 1), "►");
+  EXPECT_EQ(d.InterpolationMode, 2);
+  EXPECT_EQ(ScreenCellsText(s, 21, 10, 1), "►");
+  EXPECT_EQ(ScreenCellsText(s, 19, 10, 1), " ");
+}
+
+TEST(NonStandardWindow, SampledDesignShowsThePrewarpedFrequencies) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  d.DataType = DataType::Sampled;
+  fp.Keys("\"1\" Enter \"20\" Enter \"1\" Enter \"3\" Enter Enter \"4\" Enter Enter \"20\" F4 Esc");
+  NonStandardDesign(d, fp.platform);
+  EXPECT_EQ(d.ClockFreq, 20000.0);
+  const std::string shown = ScreenCellsText(fp.terminal.Screen(), 12, 27, 10);
+  EXPECT_NE(shown.find("e3"), std::string::npos) << shown;  // about 4.23e3 Hz
+  EXPECT_NE(d.D1[1], 0.0);  // z coefficients written
+  EXPECT_EQ(d.DataType, DataType::Sampled);
+}
+
+}  // namespace
+}  // namespace talverne
+
+namespace talverne {
+namespace {
+
+TEST(NonStandardWindow, LeavingGivesTheArrowsBackToTheEditor) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  fp.Keys("Esc Left \"x\" Enter");
+  NonStandardDesign(d, fp.platform);
+  std::string text = "ab";
+  bool escaped = false;
+  fp.kit.Edit("", 5, 5, 9, 30, 126, 126, escaped, text);
+  EXPECT_EQ(text, "axb");
+  EXPECT_EQ(fp.kit.LastEditCommand(), kCmdEnter);
+}
+
+}  // namespace
+}  // namespace talverne

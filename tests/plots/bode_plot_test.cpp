@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "plots/plots.h"
+#include "support/fake_platform.h"
+
+namespace talverne {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The plot area on the 640 x 480 screen: x(7.0), y(9.6), x(1.0323), y(1.2).
+constexpr int kLeft = 91, kTop = 49, kRight = 619, kBottom = 399;
+
+int Column(int j) { return kLeft + static_cast<int>(std::nearbyint(j * (kRight - kLeft) / 150.0)); }
+
+// The row a value is drawn in, by the plot's mapping, clamped one pixel inside the frame.
+int Row(double v, double yMin, double yMax) {
+  const double scale = (kBottom - kTop) / (yMax - yMin);
+  const double y0 = (kBottom - 1) - std::nearbyint((0 - yMin) * scale);
+  const double real = y0 - v * scale;
+  if (real > kBottom) return kBottom - 1;
+  if (real < kTop) return kTop + 1;
+  return static_cast<int>(std::nearbyint(real));
+}
+
+double Frequency(int j, double fMin, double fMax, bool log) {
+  if (log) return fMin * std::pow(10.0, std::log10(fMax / fMin) * j / 150);
+  return fMin + j * (fMax - fMin) / 150;
+}
+
+// A second-order Butterworth low pass at 1 kHz, the first stage of the table.
+void ButterworthLowPass(DesignState& d) {
+  d.FilterType = FilterType::LowPass;
+  d.Approximation = Approximation::Butterworth;
+  d.Order = 2;
+  d.StageCount = 1;
+  d.StageOrder[1] = 2;
+  d.Wo[1] = 2 * kPi * 1000;
+  d.Q[1] = std::sqrt(0.5);
+  d.K2[1] = 0;
+  d.K1[1] = 0;
+  d.K0[1] = d.Wo[1] * d.Wo[1];
+}
+
+// H(z) = (0.5 z + 0.5) / z at a 10 kHz clock: |H| = cos(pi f / 10 kHz).
+void HalfBandAverager(DesignState& d) {
+  d.FilterType = FilterType::LowPass;
+  d.Approximation = Approximation::User;
+  d.DataType = DataType::Sampled;
+  d.ClockFreq = 10000;
+  d.StageCount = 1;
+  d.StageOrder[1] = 1;
+  d.N2[1] = 0;
+  d.N1[1] = 0.5;
+  d.N0[1] = 0.5;
+  d.D2[1] = 0;
+  d.D1[1] = 1;
+  d.D0[1] = 0;
+}
+
+double ButterworthGain(double f) { return 1 / std::sqrt(1 + std::pow(f / 1000, 4)); }
+
+struct CurveCase {
+  const char* name;
+  void (*design)(DesignState&);
+  std::uint8_t quantity, gainScale, domain, sampleHold, logAxis;
+  double fMin, fMax, yMin, yMax;
+  std::function<double(double f)> expected;
+};
+
+const CurveCase kCurveCases[] = {
+    {"linear gain, linear axis", ButterworthLowPass, 0, 0, 0, 0, 0, 0, 3000, 0, 1.2, ButterworthGain},
+    {"dB gain, log axis", ButterworthLowPass, 0, 1, 0, 0, 1, 10, 10000, -60, 10,
+     [](double f) { return 20 * std::log10(ButterworthGain(f)); }},
+    {"phase", ButterworthLowPass, 1, 0, 0, 0, 0, 0, 3000, -200, 200,
+     [](double f) {
+       const double r = f / 1000;
+       return -std::atan2(std::sqrt(2.0) * r, 1 - r * r) * 180 / kPi;
+     }},
+    {"delay, log axis", ButterworthLowPass, 2, 0, 0, 0, 1, 100, 10000, 0, 3e-4,
+     [](double f) {
+       const double w = 2 * kPi * f, wo = 2 * kPi * 1000, q = std::sqrt(0.5);
+       return (wo / q) * (wo * wo + w * w) / (std::pow(wo * wo - w * w, 2) + std::pow(w * wo / q, 2));
+     }},
+    {"z domain", HalfBandAverager, 0, 0, 1, 0, 0, 0, 5000, 0, 1.2, [](double f) { return std::cos(kPi * f / 10000); }},
+    {"z domain with S/H", HalfBandAverager, 0, 0, 1, 1, 0, 0, 5000, 0, 1.2,
+     [](double f) {
+       const double x = kPi * f / 20000;  // S/H at 20 kHz
+       const double sinc = f == 0 ? 1 : std::sin(x) / x;
+       return std::cos(kPi * f / 10000) * sinc * sinc;
+     }},
+};
+
+struct BodeFixture : testing::Test {
+  FakePlatform fp;
+  DesignState d;
+
+  void Draw(const CurveCase& c) {
+    c.design(d);
+    d.PlotStageCount = d.StageCount;
+    d.PlotQuantity = c.quantity;
+    d.PlotGainScale = c.gainScale;
+    d.PlotDomain = c.domain;
+    d.SampleHoldInput = c.sampleHold;
+    d.SampleHoldFreq = 20000;
+    d.PlotFreqAxis = c.logAxis;
+    d.PlotFreqMin = c.fMin;
+    d.PlotFreqMax = c.fMax;
+    d.PlotYMin = c.yMin;
+    d.PlotYMax = c.yMax;
+    fp.Keys("Esc");
+    BodePlot(d, fp.platform, "lo", "hi", "bottom", "top");
+  }
+  int At(int x, int y) const { return fp.graphics.PixelAbsolute(x, y); }
+};
+
+TEST_F(BodeFixture, CurvePassesThroughTheMappedRows) {
+  for (const CurveCase& c : kCurveCases) {
+    d = DesignState{};
+    Draw(c);
+    for (int j : {0, 20, 45, 75, 110, 150}) {
+      const double f = Frequency(j, c.fMin, c.fMax, c.logAxis);
+      const int x = Column(j), y = Row(c.expected(f), c.yMin, c.yMax);
+      EXPECT_EQ(At(x, y), 15) << c.name << ": point " << j << " at " << f << " Hz, row " << y;
+    }
+  }
+}
+
+TEST_F(BodeFixture, CaptionsFrameAndScreenState) {
+  Draw(kCurveCases[0]);
+  EXPECT_EQ(At(89, 200), 4);               // the inner frame's left edge, x(7.15)
+  EXPECT_EQ(At(619 + 3, 200), 4);          // the outer frame's right edge, 3 pixels out
+  EXPECT_EQ(fp.graphics.BackgroundColor(), 1);
+  int caption = 0;                          // " BODE PLOT " at (319, 9) in yellow
+  for (int y = 9; y < 17; ++y)
+    for (int x = 319; x < 319 + 88; ++x) caption += At(x, y) == 14;
+  EXPECT_GT(caption, 40);
+  EXPECT_FALSE(fp.terminal.GraphicsShown());  // Esc went back to the text screen
+}
+
+TEST_F(BodeFixture, CurveBeyondTheRangeRunsOnePixelInsideTheFrame) {
+  CurveCase c = kCurveCases[1];
+  c.logAxis = 0;
+  c.fMin = 0;
+  c.fMax = 3000;
+  c.yMin = -3;  // the stop band lies below the bottom
+  Draw(c);
+  for (int j : {100, 130, 150}) {
+    EXPECT_EQ(At(Column(j), kBottom - 1), 15) << j;
+    for (int y = kBottom; y < kBottom + 8; ++y) EXPECT_NE(At(Column(j), y), 15) << j << " row " << y;
+  }
+  EXPECT_EQ(At(Column(0), Row(0, -3, 10)), 15);  // inside at 0 Hz
+
+  d = DesignState{};
+  c.yMin = -60;
+  c.yMax = -10;  // the pass band lies above the top
+  Draw(c);
+  EXPECT_EQ(At(Column(0), kTop + 1), 15);
+  EXPECT_NE(At(Column(0), kTop), 15);
+  // ... and comes back where the curve re-enters, below -10 dB (about 1.8 kHz).
+  const int j = 140;
+  EXPECT_EQ(At(Column(j), Row(20 * std::log10(ButterworthGain(Frequency(j, 0, 3000, false))), -60, -10)), 15);
+}
+
+TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
+  // A first-order high pass has no gain at all at 0 Hz.
+  d.FilterType = FilterType::HighPass;
+  d.Approximation = Approximation::User;
+  d.StageCount = 1;
+  d.StageOrder[1] = 1;
+  d.K1[1] = 1;
+  d.K0[1] = 0;
+  d.Wo[1] = 2 * kPi * 1000;
+  CurveCase c = kCurveCases[1];
+  c.design = [](DesignState&) {};
+  c.logAxis = 0;
+  c.fMin = 0;
+  c.fMax = 3000;
+  c.yMin = -40;
+  Draw(c);
+  EXPECT_EQ(At(Column(0), kBottom - 1), 15);
+  const double g150 = 1 / std::sqrt(1 + 1 / 9.0);  // 3 kHz
+  EXPECT_EQ(At(Column(150), Row(20 * std::log10(g150), -40, 10)), 15);
+}
+
+TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {
+  ButterworthLowPass(d);
+  d.PlotStageCount = 1;
+  d.PlotFreqMin = 0;
+  d.PlotFreqMax = 3000;
+  d.PlotYMin = 0;
+  d.PlotYMax = 1.2;
+  fp.Keys("F1 F1 Esc");
+  BodePlot(d, fp.platform, "0", "3", "0", "1.2");
+  ASSERT_EQ(fp.printer.jobs.size(), 2u);
+  const std::string& bytes = fp.printer.jobs[0].bytes;
+  EXPECT_EQ(fp.printer.jobs[0].kind, PrintJobKind::HardCopy);
+  // The curve at 0 Hz is in the printed picture (each row is sent twice).
+  const std::size_t header = 19, transfer = 86;
+  const int x = Column(0), y = Row(1.0, 0, 1.2);
+  const unsigned char byte = static_cast<unsigned char>(bytes[header + 2 * y * transfer + 6 + x / 8]);
+  EXPECT_TRUE(byte & (0x80 >> (x % 8)));
+  EXPECT_EQ(At(x, y), 15);  // the plot stays on the screen
+  // The "Finished" box is gone again.
+  int notice = 0;
+  for (int yy = 455; yy < 480; ++yy)
+    for (int xx = 236; xx < 445; ++xx) notice += At(xx, yy) == 10;
+  EXPECT_EQ(notice, 0);
+}
+
+TEST_F(BodeFixture, AFailedPrintWarnsAfterThePlotReturns) {
+  ButterworthLowPass(d);
+  d.PlotStageCount = 1;
+  d.PlotFreqMin = 0;
+  d.PlotFreqMax = 3000;
+  d.PlotYMin = 0;
+  d.PlotYMax = 1.2;
+  fp.printer.fail = true;
+  fp.Keys("F1 Esc");
+  EXPECT_THROW(BodePlot(d, fp.platform, "0", "3", "0", "1.2"), ScriptEnded);
+  EXPECT_FALSE(fp.terminal.GraphicsShown());
+  EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
+}
+
+TEST(DefaultFreqLimits, Cases) {
+  struct Case {
+    FilterType type;
+    std::uint8_t logAxis;
+    double a, b;  // the filter type's own edges, see below
+    double low, high;
+  };
+  const Case cases[] = {
+      {FilterType::LowPass, 0, 1000, 2000, 500, 3000},
+      {FilterType::LowPass, 1, 1000, 2000, 100, 10000},
+      {FilterType::HighPass, 0, 1000, 2000, 500, 3000},
+      {FilterType::BandPass, 0, 500, 4000, 250, 6000},
+      {FilterType::BandPass, 1, 500, 4000, 100, 10000},
+      {FilterType::BandReject, 0, 300, 3000, 150, 4500},
+      {FilterType::LowPass, 1, 5, 20, 1, 100},     // 10^0 is not above 1
+      {FilterType::LowPass, 1, 0.05, 20, 1, 100},  // 10^-1 raised to 1
+      {FilterType::NonStandard, 0, 700, 9000, 700, 9000},
+      {FilterType::NonStandard, 1, 700, 9000, 700, 9000},
+  };
+  for (const Case& c : cases) {
+    DesignState d;
+    d.FilterType = c.type;
+    d.PlotFreqAxis = c.logAxis;
+    switch (c.type) {
+      case FilterType::HighPass:
+        d.StopBandCutoff = c.a;
+        d.PassBandCutoff = c.b;
+        break;
+      case FilterType::BandPass:
+        d.LowerStopBandCutoff = c.a;
+        d.UpperStopBandCutoff = c.b;
+        break;
+      case FilterType::BandReject:
+        d.LowerPassBandCutoff = c.a;
+        d.UpperPassBandCutoff = c.b;
+        break;
+      default:
+        d.PassBandCutoff = c.a;
+        d.StopBandCutoff = c.b;
+        break;
+    }
+    double low = 0, high = 0;
+    DefaultFreqLimits(d, low, high);
+    EXPECT_DOUBLE_EQ(low, c.low) << static_cast<int>(c.type) << " log " << int(c.logAxis) << " " << c.a;
+    EXPECT_DOUBLE_EQ(high, c.high) << static_cast<int>(c.type) << " log " << int(c.logAxis) << " " << c.a;
+  }
+  DesignState eq;
+  eq.FilterType = FilterType::LowPass;
+  eq.PassBandCutoff = 1000;
+  eq.StopBandCutoff = 2000;
+  eq.EqPlotActive = 1;
+  eq.EqLowerFreq = 200;
+  eq.EqUpperFreq = 900;
+  double low = 0, high = 0;
+  DefaultFreqLimits(eq, low, high);
+  EXPECT_EQ(low, 200);
+  EXPECT_EQ(high, 900);
+}
+
+TEST(DefaultYLimits, GainAndPhase) {
+  struct Case {
+    FilterType type;
+    std::uint8_t quantity, gainScale;
+    double atten, ripple;
+    double low, high;
+  };
+  const Case cases[] = {
+      {FilterType::LowPass, 0, 0, 45, 1, 0, 1.2},
+      {FilterType::LowPass, 0, 1, 45, 1, -60, 10},  // 4.5 rounds to 4
+      {FilterType::LowPass, 0, 1, 55, 1, -80, 10},  // 5.5 rounds to 6
+      {FilterType::BandPass, 0, 1, 44, 1, -60, 10},
+      {FilterType::NonStandard, 0, 1, -70, 5, -70, 5},  // the non-standard design's own range
+      {FilterType::HighPass, 1, 0, 45, 1, -360, 360},
+  };
+  for (const Case& c : cases) {
+    DesignState d;
+    d.FilterType = c.type;
+    d.PlotQuantity = c.quantity;
+    d.PlotGainScale = c.gainScale;
+    d.StopBandAtten = c.atten;
+    d.PassBandRipple = c.ripple;
+    double low = 0, high = 0;
+    DefaultYLimits(d, low, high);
+    EXPECT_EQ(low, c.low) << c.atten;
+    EXPECT_EQ(high, c.high) << c.atten;
+  }
+}
+
+TEST(DefaultYLimits, DelayIsHalfAgainTheLargestSDomainDelay) {
+  DesignState d;
+  d.FilterType = FilterType::LowPass;
+  d.DataType = DataType::Sampled;
+  d.PlotDomain = 1;  // the s-domain formulas all the same
+  d.PlotQuantity = 2;
+  d.StageCount = 2;
+  d.PlotStageCount = 1;  // the second stage is not plotted
+  const double wo = 2 * kPi * 1000;
+  d.StageOrder[1] = 1;
+  d.K1[1] = 0;
+  d.K0[1] = wo;
+  d.Wo[1] = wo;
+  d.StageOrder[2] = 1;
+  d.K0[2] = 1;
+  d.Wo[2] = 1;
+  d.PlotUnitScale = 1000;
+  d.PlotFreqMin = 0;  // kHz, as typed
+  d.PlotFreqMax = 10;
+  double low = -1, high = 0;
+  DefaultYLimits(d, low, high);
+  const double w1 = 2 * kPi * 100;  // the first of the 100 frequencies
+  EXPECT_EQ(low, 0);
+  EXPECT_NEAR(high, 1.5 * wo / (wo * wo + w1 * w1), 1e-12);
+
+  // The equalizer's all-pass rows count while its trial plot is active.
+  d.EqPlotActive = 1;
+  d.EqStageCount = 1;
+  d.Q[3] = 0.5;  // its delay 4 wo / (wo^2 + w^2) falls with frequency, like the stage's
+  d.Wo[3] = wo;
+  DefaultYLimits(d, low, high);
+  const double allPass = 4 * wo / (wo * wo + w1 * w1);
+  EXPECT_NEAR(high, 1.5 * (wo / (wo * wo + w1 * w1) + allPass), 1e-12);
+}
+
+TEST(DefaultYLimits, AllNegativeDelaysGiveAnEmptyRange) {
+  DesignState d;
+  d.FilterType = FilterType::LowPass;
+  d.PlotQuantity = 2;
+  d.StageCount = 1;
+  d.PlotStageCount = 1;
+  const double wo = 2 * kPi * 1000;
+  // A zero at half the pole frequency: the delay is negative below wo / sqrt(2).
+  d.StageOrder[1] = 1;
+  d.K1[1] = 1;
+  d.K0[1] = wo / 2;
+  d.Wo[1] = wo;
+  d.PlotUnitScale = 1;
+  d.PlotFreqMin = 0;
+  d.PlotFreqMax = 500;
+  double low = -1, high = -1;
+  DefaultYLimits(d, low, high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 0);
+}
+
+}  // namespace
+}  // namespace talverne
