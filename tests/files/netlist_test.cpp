@@ -1,0 +1,75 @@
+// Both netlists against texts written from their layouts.
+
+#include <gtest/gtest.h>
+
+#include "files/expected_text.h"
+#include "files/report_designs.h"
+#include "files/reports.h"
+
+namespace talverne {
+namespace {
+
+DesignState WithSwitch(DesignState d, SwitchModel m) {
+  d.SwitchModel = m;
+  return d;
+}
+
+TEST(KorvexNetlist, MatchesTheLayout) {
+  struct Case {
+    const char* expected;
+    DesignState design;
+  };
+  const Case kCases[] = {
+      {"korvex_lowpass.CIR", LowPassDesign()},          // Tow-Thomas, orders 2, 2, 1: X3 is LINSTG, ROUT 4
+      {"korvex_nonstandard.CIR", NonStandardDesign()},  // Akerberg-Mossberg with a first-order section
+      {"korvex_firstorder.CIR", FirstOrderDesign()},    // a single section, open resistors as 1e20
+      {"korvex_sc9_transistor.CIR", Sc9StageDesign()},
+      {"korvex_sc9_ideal.CIR", WithSwitch(Sc9StageDesign(), SwitchModel::IdealSwitch)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expected);
+    ExpectSameText(KorvexNetlistText(c.design), ExpectedText(c.expected));
+  }
+}
+
+TEST(KorvexNetlist, StageOfNoKnownKindWritesNothing) {
+  DesignState d = Sc9StageDesign();
+  d.StageSchematic[2] = 4;
+  const std::string text = KorvexNetlistText(d);
+  EXPECT_EQ(text.find(" X2 "), std::string::npos);
+  EXPECT_NE(text.find(" X3 3 4 AGND CLK1 CLK1N CLK2 CLK2N LQ\r\n"), std::string::npos);
+  d = LowPassDesign();
+  d.StageSchematic[1] = 0;
+  EXPECT_EQ(KorvexNetlistText(d).find(" X1 "), std::string::npos);
+}
+
+TEST(SwitcapNetlist, MatchesTheLayout) {
+  // The switch model is the Korvex netlist's concern only.
+  for (const SwitchModel m : {SwitchModel::Transistor, SwitchModel::IdealSwitch}) {
+    ExpectSameText(SwitcapNetlistText(WithSwitch(Sc9StageDesign(), m)), ExpectedText("switcap_sc9.SWC"));
+  }
+}
+
+TEST(SwitcapNetlist, FixedBlockAndInstances) {
+  std::string block;
+  WriteScSubcircuits(block);
+  const auto lines = CrLfLines(block);
+  ASSERT_EQ(lines.size(), 114u);
+  EXPECT_EQ(lines[0], "/* SUBCIRCUITS  */");
+  EXPECT_EQ(lines[3], "\tS1 (IN  N1)  #CLK;");
+  EXPECT_EQ(lines[12], "\tCA (OT N3)  AA;");
+  EXPECT_EQ(lines[113], "/* MAIN NETLIST  */");
+  for (const auto& l : lines) EXPECT_TRUE(l.empty() || l.back() != ' ') << l;
+
+  DesignState d = Sc9StageDesign();
+  d.StageCount = 3;
+  d.StageSchematic[3] = 1;
+  d.StageSchematic[2] = 7;  // no kind: no line
+  const std::string text = SwitcapNetlistText(d);
+  EXPECT_NE(text.find("\r\nXLQ 1(1 2) LQ (Clk   1.137  0.512 13.348110.261  0.731  3.000  1.000  5.077);\r\nXLS 3(3 4) LS (CLK   1.411  1.536 15.348  1.000);\r\nVIN(1 0);\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\r\nPERIOD  1.0e-05;\r\n"), std::string::npos);  // 100 kHz
+}
+
+}  // namespace
+}  // namespace talverne
