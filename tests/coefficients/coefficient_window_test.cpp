@@ -113,6 +113,32 @@ const Case kCases[] = {
        EXPECT_EQ(a.Wo[4], expected.Wo[4]);
        EXPECT_GT(a.Wo[4], 0.0);
      }},
+    {"insert at StageCount + 1 in the s view", [] { return FifthOrder(); }, TableView::SDomain,
+     "Ctrl-Y \"4\" F1 Esc", true, "",
+     [](const DesignState& b, const DesignState& a) {
+       EXPECT_EQ(a.StageCount, 4);
+       EXPECT_EQ(a.Order, 7);
+       EXPECT_EQ(a.K0[4], 1.0);
+       EXPECT_EQ(a.Wo[4], 1.0);
+       EXPECT_EQ(a.K0[3], b.K0[3]);
+       DesignState expected = a;
+       ASSERT_TRUE(TransformSToZ(expected).ok);
+       EXPECT_EQ(a.N1[4], expected.N1[4]);
+     }},
+    {"insert at 1 in the z view", [] { return FifthOrder(); }, TableView::ZDomain,
+     "Ctrl-Y \"1\" F1 Esc", true, "",
+     [](const DesignState& b, const DesignState& a) {
+       EXPECT_EQ(a.StageCount, 4);
+       EXPECT_EQ(a.Order, 7);
+       EXPECT_EQ(a.N2[1], 0.5);
+       EXPECT_EQ(a.D0[1], 0.5);
+       for (int i = 1; i <= 3; ++i) {
+         EXPECT_EQ(a.StageOrder[i + 1], b.StageOrder[i]);
+         EXPECT_EQ(a.D1[i + 1], b.D1[i]);
+         EXPECT_NEAR(a.Wo[i + 1], b.Wo[i], 1e-12 * b.Wo[i]);  // rebuilt from the z table
+       }
+       EXPECT_EQ(a.Approximation, Approximation::User);
+     }},
     {"insert into the s view of a continuous design leaves the z arrays", [] { return Biquads(2); },
      TableView::SDomain, "Ctrl-Y \"2\" F1 Esc", true, "",
      [](const DesignState& b, const DesignState& a) {
@@ -277,6 +303,17 @@ TEST(CoefficientWindow, LaysOutTheZTable) {
   EXPECT_EQ(fp.Text(8, 44, 8), Centre(FormatEngineering(d.D2[2], 10, 3), 10).substr(2));
   EXPECT_EQ(fp.Text(8, 53, 10), Centre(FormatEngineering(d.D1[2], 10, 3), 10));
   EXPECT_EQ(fp.Text(8, 64, 10), Centre(FormatEngineering(1.0, 10, 3), 10));  // D0 = 1
+}
+
+TEST(CoefficientWindow, InsertRedrawsTheTable) {
+  FakePlatform fp;
+  DesignState d = FifthOrder();
+  RunWindow(d, fp, TableView::SDomain, "Ctrl-Y \"1\" F1");
+  EXPECT_EQ(fp.Text(7, 4, 6), "1   2 ");
+  EXPECT_EQ(fp.Text(7, 37, 13), Centre(FormatEngineering(1.0, 11, 4), 13));
+  EXPECT_EQ(fp.Text(8, 4, 6), "2   1 ");  // the old first-order stage, one row down
+  EXPECT_EQ(fp.Text(10, 4, 6), "4   2 ");
+  EXPECT_EQ(fp.Text(24, 25, 5), "1    ");  // the stage number stays as typed
 }
 
 TEST(CoefficientWindow, DeleteClearsTheRowLeftBehind) {
