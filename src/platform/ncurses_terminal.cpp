@@ -4,6 +4,7 @@
 #include <cctype>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -109,7 +110,11 @@ void RestoreOnSignal(int sig) {
 void NcursesTerminal::Impl::Start() {
   std::setlocale(LC_ALL, "");
   if (!Utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");  // box drawing needs UTF-8 output
-  initscr();
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !newterm(nullptr, stdout, stdin)) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "TALVERNE needs a terminal it can use (TERM=%s).\n", term ? term : "");
+    std::exit(1);
+  }
   cbreak();
   noecho();
   nonl();
