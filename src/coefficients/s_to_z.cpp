@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "design/special_functions.h"
+
 namespace talverne {
 namespace {
 
@@ -233,8 +235,7 @@ long double PeriodOf(const DesignState& d) {
 
 long double PrewarpFreq(long double f, long double fc) {
   const long double pi = std::numbers::pi_v<long double>;
-  const long double x = pi * f / fc;
-  return fc / pi * (std::sin(x) / std::cos(x));  // the library's Tan
+  return fc / pi * Tan(pi * f / fc);
 }
 
 TransformResult TransformSToZ(DesignState& d) {

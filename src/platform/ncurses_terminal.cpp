@@ -4,9 +4,11 @@
 #include <cctype>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -33,7 +35,9 @@ enum class ColorScheme { Full16, Eight, Mono };
 
 NcursesTerminal::Impl* gActive = nullptr;  // the terminal to give back at exit or on a signal
 
-void WriteAll(const char* data, std::size_t size) {
+void WriteAll(std::string_view text) {
+  const char* data = text.data();
+  std::size_t size = text.size();
   while (size > 0) {
     const ssize_t n = ::write(STDOUT_FILENO, data, size);
     if (n <= 0) return;
@@ -106,7 +110,11 @@ void RestoreOnSignal(int sig) {
 void NcursesTerminal::Impl::Start() {
   std::setlocale(LC_ALL, "");
   if (!Utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");  // box drawing needs UTF-8 output
-  initscr();
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !newterm(nullptr, stdout, stdin)) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "TALVERNE needs a terminal it can use (TERM=%s).\n", term ? term : "");
+    std::exit(1);
+  }
   cbreak();
   noecho();
   nonl();
@@ -171,7 +179,7 @@ void NcursesTerminal::Impl::DetectGraphics() {
 void NcursesTerminal::Impl::Stop() {
   if (!active) return;
   active = false;
-  if (graphicsOnScreen && pixelMode == CHAFA_PIXEL_MODE_KITTY) WriteAll("\x1b_Ga=d\x1b\\", 8);
+  if (graphicsOnScreen && pixelMode == CHAFA_PIXEL_MODE_KITTY) WriteAll("\x1b_Ga=d\x1b\\");
   endwin();
   if (termInfo) {
     chafa_term_info_unref(termInfo);
@@ -238,8 +246,10 @@ void NcursesTerminal::Impl::DrawText() {
 void NcursesTerminal::Impl::LeaveGraphics() {
   if (!graphicsOnScreen) return;
   graphicsOnScreen = false;
-  if (pixelMode == CHAFA_PIXEL_MODE_KITTY) WriteAll("\x1b_Ga=d\x1b\\", 8);
-  clearok(curscr, TRUE);  // what chafa drew is unknown to curses: repaint everything
+  if (pixelMode == CHAFA_PIXEL_MODE_KITTY) WriteAll("\x1b_Ga=d\x1b\\");
+  // What chafa drew is unknown to curses: blank the terminal and repaint everything.
+  WriteAll("\x1b[0m\x1b[H\x1b[2J");
+  clearok(curscr, TRUE);
 }
 
 void NcursesTerminal::Impl::DrawGraphics() {
@@ -301,7 +311,7 @@ void NcursesTerminal::Impl::DrawGraphics() {
     text = "\x1b[1;1H";
     text.append(out->str, out->len);
   }
-  WriteAll(text.data(), text.size());
+  WriteAll(text);
 
   g_string_free(out, TRUE);
   chafa_canvas_unref(canvas);
@@ -401,7 +411,12 @@ NcursesTerminal::~NcursesTerminal() { impl_->Stop(); }
 void NcursesTerminal::PresentText(const ScreenBuffer& screen, const CursorState& cursor) {
   Impl& m = *impl_;
   if (!m.active) return;
+  // The kit presents before every key test; an unchanged screen costs nothing.
+  const bool same = m.haveText && !m.graphicsOnScreen && m.screen.cells == screen.cells &&
+                    m.cursor.row == cursor.row && m.cursor.col == cursor.col &&
+                    m.cursor.visible == cursor.visible;
   m.graphics = nullptr;
+  if (same) return;
   m.LeaveGraphics();
   m.screen = screen;
   m.cursor = cursor;

@@ -90,7 +90,8 @@ class TextKit {
   FrameChars CurrentFrameChars() const;
   void SetExplode(bool on, bool sound, int delay);  // kept for fidelity; has no effect
 
-  // --- windows (a stack; the top window is the current one)
+  // --- windows (a stack; the top window is the current one). Every window keeps what it
+  // covers, whatever saveUnder says, and gives it back when erased.
   bool MakeWindow(int x1, int y1, int x2, int y2, bool framed, bool clear, bool saveUnder,
                   std::uint8_t windowAttr, std::uint8_t frameAttr, std::uint8_t headerAttr,
                   std::string_view header);
@@ -134,6 +135,9 @@ class TextKit {
   void RedrawMenu(Menu& menu);
 
   // --- directory pick: 0 when a file was chosen (its name in `chosen`), else an error code
+  // (1 = cancelled with Esc, 2 = no window). The list starts in the current directory,
+  // ".." first, sub-directories then files; entering a directory lists it; the chosen name
+  // carries the directory path it was found in ("sub/a.fil", "../b.fil").
   int DirectoryPick(const std::string& mask, int leftCol, int topRow, int bottomRow, int maxCols,
                     const PickColors& colors, std::string& chosen);
 

@@ -77,17 +77,17 @@ BodeSettings PlotSettings(const DesignState& d) {
 // The plot area and the vertical mapping of values to rows.
 struct CurveArea {
   int left, top, right, bottom;
-  long double scale;  // rows per unit of the vertical axis
-  long double y0;     // real row of the value 0
+  long double H;     // rows of the plot area
+  long double span;  // units of the vertical axis
+  long double y0;    // real row of the value 0
 
   CurveArea(const GraphicsDevice& g, const DesignState& d)
       : left(XAt(g, 7.0)), top(YAt(g, 9.6)), right(XAt(g, 1.0323)), bottom(YAt(g, 1.2)) {
-    const long double H = bottom - top;
-    const long double span = static_cast<long double>(d.PlotYMax) - d.PlotYMin;
-    scale = H / span;
-    y0 = (bottom - 1) - RoundEven((0.0L - d.PlotYMin) * scale);
+    H = bottom - top;
+    span = static_cast<long double>(d.PlotYMax) - d.PlotYMin;
+    y0 = (bottom - 1) - RoundEven((0.0L - d.PlotYMin) * H / span);
   }
-  long double RealRow(long double v) const { return y0 - v * scale; }
+  long double RealRow(long double v) const { return y0 - v * H / span; }
   // Rows beyond the frame run one pixel inside it; a value without a row goes to the bottom.
   int PixelRow(long double realRow) const {
     if (!(realRow <= bottom)) return bottom - 1;

@@ -151,3 +151,29 @@ TEST(MemoryTerminal, ClockSoundAndShutdown) {
 
 }  // namespace
 }  // namespace talverne
+
+namespace talverne {
+namespace {
+
+TEST_F(SnapTest, WhileGraphicsAreShownSnapsArePictures) {
+  FakePlatform fp;
+  fp.terminal.SetSnapDirectory(dir_.string());
+  fp.graphics.Initialize();
+  fp.graphics.SetColor(14);
+  fp.graphics.Line(0, 0, 639, 479);
+  fp.Keys("snap x snap");
+  fp.kit.ShowGraphics(fp.graphics);
+  EXPECT_EQ(fp.kit.ReadKey(), KeyForChar('x'));
+  EXPECT_TRUE(fp.terminal.GraphicsShown());
+  fp.kit.ShowText();
+  EXPECT_FALSE(fp.terminal.GraphicsShown());
+  EXPECT_THROW(fp.kit.ReadKey(), ScriptEnded);
+  const std::string png = ReadAll(dir_ / "001.png");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "001.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "002.txt"));  // text again
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "002.png"));
+}
+
+}  // namespace
+}  // namespace talverne

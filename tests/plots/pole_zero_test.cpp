@@ -123,6 +123,16 @@ TEST_F(PoleZeroFixture, LargerOfTwoRealPolesSetsTheScale) {
   EXPECT_EQ(Plot(52), Union({Cross(kXc - kR, kYc), Cross(kXc - 46, kYc)}));  // 183 / 4 = 45.75
 }
 
+TEST_F(PoleZeroFixture, RootsWithoutAValueAreLeftOut) {
+  // A stage with Q = 0 divides by zero; the other stage still shows, scaled alone.
+  d.StageCount = 2;
+  SecondOrderS(1, 0, 0, 1e6, 0, 1000);
+  d.StageOrder[2] = 1;
+  d.K0[2] = 500;
+  d.Wo[2] = 500;
+  EXPECT_EQ(Plot(52), Cross(kXc - kR, kYc));
+}
+
 TEST_F(PoleZeroFixture, UnitCircleRunsThroughZerosOnIt) {
   d.StageCount = 1;
   // Zeros at 0.6 +- j0.8 on the unit circle, poles at 0.5 e^(+-j pi/4) inside it.

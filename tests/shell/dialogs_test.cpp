@@ -140,6 +140,11 @@ TEST_F(FilePickTest, EnteringADirectory) {
   EXPECT_EQ(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), "sub/c.fil");
 }
 
+TEST_F(FilePickTest, ClimbingBackOutOfADirectory) {
+  fp.Keys("Enter Down Enter Enter Down Down Enter Enter");  // sub/, ../, a.fil
+  EXPECT_EQ(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), "a.fil");
+}
+
 TEST_F(FilePickTest, EscGivesAnEmptyResultWithoutWarning) {
   fp.Keys("x Esc");
   EXPECT_EQ(FilePick(fp.kit, true, "A.fil", " Save As: ", "*.fil"), "");
@@ -174,8 +179,15 @@ TEST_F(FilePickTest, WithoutPromptThePickRunsOnce) {
 
 TEST_F(FilePickTest, PickScrollsALongList) {
   for (int i = 0; i < 30; ++i) fp.files.files["f" + std::to_string(100 + i) + ".fil"] = "";
-  fp.Keys("PgDn PgDn Down End Up Enter");
+  fp.Keys("PgDn PgDn Down End Up snap Enter");
   EXPECT_EQ(FilePick(fp.kit, false, "", "", "*.FIL"), "f128.fil");  // mask case ignored
+  // Bottom row 60 is fitted to the screen: the list ends on row 25 and scrolls.
+  const ScreenBuffer& s = fp.terminal.Screen();
+  EXPECT_EQ(ScreenCellsText(s, 25, 30, 1), "╚");
+  EXPECT_EQ(ScreenCellsText(s, 23, 31, 10), " f128.fil ");
+  EXPECT_EQ(fp.terminal.Attr(23, 31), 0x70);
+  EXPECT_EQ(ScreenCellsText(s, 10, 50, 1), "\u2191");  // more above
+  EXPECT_EQ(ScreenCellsText(s, 25, 50, 1), "═");       // nothing below the last
 }
 
 // --- fatal paths

@@ -1,0 +1,77 @@
+// The Preferences dialog: the s-to-z transformation and the switch model of the
+// switched-capacitor netlist.
+
+#include "core/design_state.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+
+namespace talverne {
+namespace {
+
+constexpr std::uint8_t kAttr = 48;
+constexpr int kMethods = 4;
+constexpr int kSwitches = 2;
+
+constexpr ScreenText kTexts[] = {
+    {11, 17, kAttr, "                   Preferences                  "},
+    {13, 17, kAttr, "  S to Z Transformation     Korvex SCF Netlist  "},
+    {14, 17, kAttr, "   (F2)                      (F3)               "},
+    {16, 17, kAttr, "     modified bilinear                          "},
+    {17, 17, kAttr, "     bilinear                                   "},
+    {18, 17, kAttr, "     forward Euler                              "},
+    {19, 17, kAttr, "     backward Euler                             "},
+    {16, 48, kAttr, " transistor  "},
+    {17, 48, kAttr, " ideal switch   "},
+    {21, 16, kAttr,
+     "\xC7\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6"},
+    {22, 17, kAttr, "           OK (F1)          Cancel (ESC)        "},
+};
+
+// The marker on row 15 + index, blanks on the other rows of its group.
+void DrawMarkers(TextKit& kit, int methodIndex, int switchIndex) {
+  for (int i = 1; i <= kMethods; ++i) kit.FastWrite(i == methodIndex ? "\x10" : " ", 15 + i, 20, kAttr);
+  for (int i = 1; i <= kSwitches; ++i) kit.FastWrite(i == switchIndex ? "\x10" : "  ", 15 + i, 47, kAttr);
+}
+
+void Apply(DesignState& d, int methodIndex, int switchIndex) {
+  d.SToZMethod = MethodForPreferenceIndex(methodIndex);
+  d.SwitchModel = SwitchForPreferenceIndex(switchIndex);
+}
+
+}  // namespace
+
+void PreferencesDialog(DesignState& d, Platform& p) {
+  TextKit& kit = p.kit;
+  PreferenceChoices& c = d.Preferences;
+  OpenWindow(kit, "MW", 16, 10, 65, 23, true, kAttr, kAttr, kAttr, "");
+  kit.HideCursor();
+  kit.DrawTexts(kTexts);
+  DrawMarkers(kit, c.committedMethod, c.committedSwitch);
+  // Opening alone re-applies the remembered choices (a loaded file may have brought another).
+  Apply(d, c.committedMethod, c.committedSwitch);
+
+  for (;;) {
+    const Key k = kit.ReadKey();
+    if (KeyChar(k) == 27) break;
+    if (k == keys::F2) {
+      c.workingMethod = c.workingMethod % kMethods + 1;
+    } else if (k == keys::F3) {
+      c.workingSwitch = c.workingSwitch % kSwitches + 1;
+    } else if (k == keys::F1) {
+      Apply(d, c.workingMethod, c.workingSwitch);
+      c.committedMethod = c.workingMethod;
+      c.committedSwitch = c.workingSwitch;
+      break;
+    } else {
+      continue;
+    }
+    DrawMarkers(kit, c.workingMethod, c.workingSwitch);
+  }
+  c.workingMethod = c.committedMethod;
+  c.workingSwitch = c.committedSwitch;
+  CloseWindow(kit);
+  kit.ShowCursor();
+}
+
+}  // namespace talverne

@@ -1,0 +1,372 @@
+// The Standard Functions window: the specification of a low-pass, high-pass, band-pass or
+// band-reject filter, its unit and data type, Find Order and the four approximations.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/numbers.h"
+#include "design/order_estimation.h"
+#include "design/synthesis.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+
+namespace talverne {
+
+namespace {
+
+// Attribute bytes.
+constexpr std::uint8_t kLabel = 30;
+constexpr std::uint8_t kChoice = 31;
+constexpr std::uint8_t kFrame = 20;
+constexpr std::uint8_t kField = 112;
+constexpr std::uint8_t kHint = 116;
+constexpr std::uint8_t kEditing = 126;
+
+// Fixed texts shared by both layouts: row, column, attribute, text.
+constexpr ScreenText kTopTexts[] = {
+    {2, 47, kHint, "                       Exit (ESC) "},
+    {4, 7, kLabel, "Freq."},
+    {5, 7, kLabel, "Units:"},
+    {6, 7, kLabel, "(F1)"},
+    {4, 18, kLabel, "Hz"},
+    {5, 18, kLabel, "kHz"},
+    {6, 18, kLabel, "MHz"},
+    {4, 30, kLabel, "Type"},
+    {5, 30, kLabel, "(F2)"},
+    {4, 41, kLabel, "Continuous"},
+    {5, 41, kLabel, "Sampled   "},
+    {4, 57, kLabel, "     Clock Freq. "},
+    {8, 55, kLabel, "Pre-warp to:"},
+};
+
+constexpr ScreenText kLowHighTexts[] = {
+    {10, 5, kLabel, "Pass band cutoff "},
+    {11, 5, kLabel, "Stop band cutoff "},
+    {12, 5, kLabel, "Pass band ripple "},
+    {13, 5, kLabel, "Stop band atten. "},
+    {16, 5, kLabel, "               (F3)   "},
+    {16, 5, kChoice, "   Find Order"},
+    {16, 50, kLabel, "Choose an Approximation:"},
+    {18, 5, kLabel, "   Butterworth      0"},
+    {19, 5, kLabel, "   Chebyshev        0"},
+    {20, 5, kLabel, "   Inv Chebyshev    0"},
+    {21, 5, kLabel, "   Elliptic         0"},
+    {18, 50, kLabel, "                 (F4) "},
+    {18, 50, kChoice, " Butterworth "},
+    {19, 50, kLabel, "                 (F5) "},
+    {19, 50, kChoice, " Chebyshev"},
+    {20, 50, kLabel, "                 (F6) "},
+    {20, 50, kChoice, " Inv Chebyshev"},
+    {21, 50, kLabel, "                 (F7) "},
+    {21, 50, kChoice, " Elliptic"},
+};
+
+constexpr ScreenText kBandTexts[] = {
+    {10, 5, kLabel, "Lower Stop band cutoff "},
+    {11, 5, kLabel, "Lower Pass band cutoff "},
+    {12, 5, kLabel, "Upper Pass band cutoff "},
+    {13, 5, kLabel, "Upper Stop band cutoff "},
+    {14, 5, kLabel, "Pass band ripple "},
+    {15, 5, kLabel, "Stop band atten. "},
+    {18, 5, kLabel, "               (F3)   "},
+    {18, 5, kChoice, "   Find Order"},
+    {18, 50, kLabel, "Choose an Approximation:"},
+    {20, 5, kLabel, "   Butterworth      0"},
+    {21, 5, kLabel, "   Chebyshev        0"},
+    {22, 5, kLabel, "   Inv Chebyshev    0"},
+    {23, 5, kLabel, "   Elliptic         0"},
+    {20, 50, kLabel, "                 (F4) "},
+    {20, 50, kChoice, " Butterworth"},
+    {21, 50, kLabel, "                 (F5) "},
+    {21, 50, kChoice, " Chebyshev"},
+    {22, 50, kLabel, "                 (F6) "},
+    {22, 50, kChoice, " Inv Chebyshev"},
+    {23, 50, kLabel, "                 (F7) "},
+    {23, 50, kChoice, " Elliptic"},
+};
+
+constexpr const char* kLimitsTitle[] = {"", "Low Pass Limits   ", "High Pass Limits  ", "Band Pass Limits  ",
+                                        "Band Reject Limits"};
+constexpr const char* kUnitText[] = {"", "Hz ", "kHz", "MHz"};
+constexpr double kUnitScale[] = {0, 1.0, 1000.0, 1000000.0};
+
+// An entry field: row, column, editing length, shown width.
+struct Field {
+  int row, col, length, width;
+};
+
+struct Layout {
+  int bottomRow;      // of the frame
+  int lowerSeparator;  // row of the separator above Find Order
+  int approxRow;      // row of Butterworth; the other three follow
+  int fieldCount;     // clock included, last
+  int cutoffCount;    // frequency fields 1..cutoffCount
+  int unitCol;        // unit text after a field
+  const char* notApplicable;
+  std::array<Field, 7> fields;
+  std::span<const ScreenText> texts;
+};
+
+const Layout kLowHighLayout{22, 15, 18, 5, 2, 37, "    n/a            ",
+                            {{{10, 25, 9, 10}, {11, 25, 9, 10}, {12, 25, 9, 10}, {13, 25, 9, 10}, {5, 62, 6, 7}}},
+                            kLowHighTexts};
+const Layout kBandLayout{25, 17, 20, 7, 4, 43, "   n/a             ",
+                         {{{10, 31, 9, 10},
+                           {11, 31, 9, 10},
+                           {12, 31, 9, 10},
+                           {13, 31, 9, 10},
+                           {14, 31, 9, 10},
+                           {15, 31, 9, 10},
+                           {5, 62, 6, 7}}},
+                         kBandTexts};
+
+// Code page 437 box drawing.
+constexpr char kHorizontal = '\xC4', kVertical = '\xB3', kLeftJoin = '\xC7', kRightJoin = '\xB6';
+constexpr char kTopJoin = '\xD1', kBottomJoin = '\xCF', kUpJoin = '\xC1', kDownJoin = '\xC2';
+constexpr char kMarker = '\x10';
+
+class StandardWindow {
+ public:
+  StandardWindow(DesignState& d, Platform& p, FilterType type)
+      : d_(d), kit_(p.kit), type_(type),
+        layout_(type == FilterType::BandPass || type == FilterType::BandReject ? kBandLayout : kLowHighLayout) {}
+
+  void Run(bool justOpened) {
+    Open();
+    if (justOpened) FindOrderAndShow();
+    int field = 1;
+    for (;;) {
+      const Field& f = layout_.fields[static_cast<std::size_t>(field - 1)];
+      bool escaped = false;
+      std::string& text = texts_[static_cast<std::size_t>(field - 1)];
+      kit_.Edit("", f.row, f.col, f.length, kLabel, kEditing, kEditing, escaped, text);
+      DrawField(field);
+      if (escaped) break;
+      const int command = kit_.LastEditCommand();
+      switch (command) {
+        case kCmdEnter:
+        case kCmdDown:
+          field = field == layout_.fieldCount ? 1 : field + 1;
+          break;
+        case kCmdUp:
+          field = field == 1 ? layout_.fieldCount : field - 1;
+          break;
+        case kCmdF1:
+          unit_ = unit_ == 3 ? 1 : unit_ + 1;
+          d_.FreqUnitScale = kUnitScale[unit_];
+          DrawUnits();
+          break;
+        case kCmdF1 + 1:
+          d_.DataType = d_.DataType == DataType::Continuous ? DataType::Sampled : DataType::Continuous;
+          DrawDataType();
+          break;
+        case kCmdF1 + 2:
+          d_.Approximation = Approximation::None;
+          EraseOkMarks();
+          FindOrderAndShow();
+          break;
+        case kCmdF1 + 3: Design(Approximation::Butterworth); break;
+        case kCmdF1 + 4: Design(Approximation::Chebyshev); break;
+        case kCmdF1 + 5: Design(Approximation::InverseChebyshev); break;
+        case kCmdF1 + 6: Design(Approximation::Elliptic); break;
+        default: break;
+      }
+    }
+    kit_.FastWrite(std::string(34, ' '), 2, 47, kHint);
+    CloseWindow(kit_);
+  }
+
+ private:
+  bool Band() const { return layout_.fieldCount == 7; }
+  int CutoffRow(int i) const { return layout_.fields[static_cast<std::size_t>(i - 1)].row; }
+
+  void Open() {
+    d_.FilterType = type_;
+    OpenWindow(kit_, "stdwindowpointer", 1, 3, 80, layout_.bottomRow, true, kLabel, kFrame, kFrame,
+               " Standard Functions ");
+    RegisterEditKeys(kit_);
+    DrawStaticLayout();
+
+    // The stored state, in the unit the stored scale is nearest to.
+    const double scale = d_.FreqUnitScale;
+    unit_ = scale < 100 ? 1 : scale > 10000 ? 3 : 2;
+    d_.FreqUnitScale = kUnitScale[unit_];
+    DrawDataType();
+    BuildFieldTexts();
+    if (d_.Approximation >= Approximation::Butterworth) ShowOkMark(d_.Approximation);
+    if (d_.DataType == DataType::Sampled)
+      ShowPrewarped();
+    else
+      ShowNotApplicable();
+    if (d_.ButterworthOrder != 0 || d_.ChebyshevOrder != 0 || d_.EllipticOrder != 0) ShowOrders();
+    for (int i = 1; i <= layout_.fieldCount; ++i) DrawField(i);
+    DrawUnits();
+  }
+
+  void DrawStaticLayout() {
+    kit_.DrawTexts(kTopTexts);
+    kit_.FastWrite(kLimitsTitle[static_cast<int>(type_)], 8, 10, kLabel);
+    kit_.DrawTexts(layout_.texts);
+    // The top box, split at columns 25 and 55.
+    for (int col : {25, 55}) {
+      kit_.FastWrite(std::string(1, kTopJoin), 3, col, kFrame);
+      for (int row = 4; row <= 6; ++row) kit_.FastWrite(std::string(1, kVertical), row, col, kFrame);
+    }
+    DrawSeparator(7);
+    for (int col : {25, 55}) kit_.FastWrite(std::string(1, kUpJoin), 7, col, kFrame);
+    // The lower box, split at column 37.
+    DrawSeparator(layout_.lowerSeparator);
+    kit_.FastWrite(std::string(1, kDownJoin), layout_.lowerSeparator, 37, kFrame);
+    for (int row = layout_.lowerSeparator + 1; row < layout_.bottomRow; ++row)
+      kit_.FastWrite(std::string(1, kVertical), row, 37, kFrame);
+    kit_.FastWrite(std::string(1, kBottomJoin), layout_.bottomRow, 37, kFrame);
+    // Rows below the shorter frame are blanked.
+    for (int row = layout_.bottomRow + 1; row <= kScreenRows; ++row)
+      kit_.FastWrite(std::string(kScreenCols, ' '), row, 1, kFrame);
+  }
+
+  void DrawSeparator(int row) {
+    kit_.FastWrite(kLeftJoin + std::string(78, kHorizontal) + kRightJoin, row, 1, kFrame);
+  }
+
+  void DrawUnits() {
+    for (int u = 1; u <= 3; ++u) kit_.FastWrite(std::string(1, u == unit_ ? kMarker : ' '), 3 + u, 16, kLabel);
+    const char* unit = kUnitText[unit_];
+    kit_.FastWrite(unit, 5, 70, kLabel);
+    for (int i = 1; i <= layout_.cutoffCount; ++i) kit_.FastWrite(unit, CutoffRow(i), layout_.unitCol, kLabel);
+    for (int i = layout_.cutoffCount + 1; i < layout_.fieldCount; ++i)
+      kit_.FastWrite("dB", CutoffRow(i), layout_.unitCol, kLabel);
+  }
+
+  void DrawDataType() {
+    const bool sampled = d_.DataType == DataType::Sampled;
+    kit_.FastWrite(std::string(1, sampled ? ' ' : kMarker), 4, 39, kLabel);
+    kit_.FastWrite(std::string(1, sampled ? kMarker : ' '), 5, 39, kLabel);
+  }
+
+  void DrawField(int i) {
+    const Field& f = layout_.fields[static_cast<std::size_t>(i - 1)];
+    kit_.FastWrite(PadRight(texts_[static_cast<std::size_t>(i - 1)], f.width), f.row, f.col, kField);
+  }
+
+  // The typed texts of the stored specification; empty when nothing was specified.
+  void BuildFieldTexts() {
+    const double scale = d_.FreqUnitScale;
+    auto edge = [scale](double hz) { return FormatEngineeringLeft(hz / scale, 8, 3); };
+    const std::string clock = FormatEngineeringLeft(d_.ClockFreq / scale, 7, 2);
+    if (Band()) {
+      const bool empty = d_.LowerPassBandCutoff == 0 && d_.LowerStopBandCutoff == 0 &&
+                         d_.UpperPassBandCutoff == 0 && d_.UpperStopBandCutoff == 0 && d_.PassBandRipple == 0 &&
+                         d_.StopBandAtten == 0;
+      if (empty) return;
+      texts_ = {edge(d_.LowerStopBandCutoff), edge(d_.LowerPassBandCutoff), edge(d_.UpperPassBandCutoff),
+                edge(d_.UpperStopBandCutoff), FormatEngineeringLeft(d_.PassBandRipple, 8, 2),
+                FormatEngineeringLeft(d_.StopBandAtten, 8, 2), clock};
+    } else {
+      const bool empty =
+          d_.PassBandCutoff == 0 && d_.StopBandCutoff == 0 && d_.PassBandRipple == 0 && d_.StopBandAtten == 0;
+      if (empty) return;
+      texts_ = {edge(d_.PassBandCutoff), edge(d_.StopBandCutoff), FormatEngineeringLeft(d_.PassBandRipple, 8, 3),
+                FormatEngineeringLeft(d_.StopBandAtten, 8, 3), clock, "", ""};
+    }
+  }
+
+  // Prewarped edges, one per cut-off row, each followed by the unit.
+  void ShowPrewarped() {
+    const double lowHigh[] = {d_.WarpedPassCutoff, d_.WarpedStopCutoff};
+    const double band[] = {d_.WarpedLowerStop, d_.WarpedLowerPass, d_.WarpedUpperPass, d_.WarpedUpperStop};
+    const double* values = Band() ? band : lowHigh;
+    for (int i = 1; i <= layout_.cutoffCount; ++i) {
+      const int row = CutoffRow(i);
+      kit_.FastWrite(std::string(19, ' '), row, 52, kLabel);
+      const std::string text = FormatEngineering(values[i - 1], 9, 3);
+      kit_.FastWrite(text, row, 52, kLabel);
+      kit_.FastWrite(kUnitText[unit_], row, 52 + static_cast<int>(text.size()) + 1, kLabel);
+    }
+  }
+
+  void ShowNotApplicable() {
+    for (int i = 1; i <= layout_.cutoffCount; ++i) {
+      // From column 52, so no digit of an earlier prewarped edge is left before "n/a".
+      kit_.FastWrite(std::string(3, ' '), CutoffRow(i), 52, kLabel);
+      kit_.FastWrite(layout_.notApplicable, CutoffRow(i), 55, kLabel);
+    }
+  }
+
+  void ShowOrders() {
+    auto text = [](std::int16_t order) { return PadRight(order > 100 ? "> 100" : IntToText(order), 10); };
+    const int row = layout_.approxRow;
+    kit_.FastWrite(text(d_.ButterworthOrder), row, 25, kLabel);
+    kit_.FastWrite(text(d_.ChebyshevOrder), row + 1, 25, kLabel);
+    kit_.FastWrite(text(d_.ChebyshevOrder), row + 2, 25, kLabel);
+    kit_.FastWrite(text(d_.EllipticOrder), row + 3, 25, kLabel);
+  }
+
+  void EraseOkMarks() {
+    for (int k = 0; k < 4; ++k) kit_.FastWrite("  ", layout_.approxRow + k, 46, kLabel);
+  }
+
+  void ShowOkMark(Approximation a) {
+    const int k = static_cast<int>(a) - static_cast<int>(Approximation::Butterworth);
+    kit_.FastWrite("OK", layout_.approxRow + k, 46, kChoice);
+  }
+
+  void FindOrderAndShow() {
+    ClearFieldErrors(d_.FieldError);
+    const OrderResult result = FindOrder(d_, std::span<const std::string>(texts_.data(), layout_.fieldCount));
+    switch (result) {
+      case OrderResult::BadSpec: ShowWarning(kit_, kBadSpecText); break;
+      case OrderResult::GetSerious: ShowWarning(kit_, kGetSeriousText); break;
+      case OrderResult::BadClock: ShowWarning(kit_, kBadClockText); break;
+      case OrderResult::Ok:
+        if (d_.DataType == DataType::Sampled) ShowPrewarped();
+        break;
+    }
+    if (result != OrderResult::BadSpec) ShowOrders();
+    if (d_.DataType == DataType::Continuous) ShowNotApplicable();
+  }
+
+  void Design(Approximation a) {
+    const Approximation previous = d_.Approximation;
+    d_.Approximation = a;
+    const DesignOutcome outcome = DesignStandard(d_, a);
+    switch (outcome.result) {
+      case DesignResult::Ok:
+        break;
+      case DesignResult::NoOrder:
+        ShowWarning(kit_, kNoOrderText);
+        break;
+      case DesignResult::TooHigh:
+        ShowWarning(kit_, kTooHighText);
+        return;
+      case DesignResult::NoConvergence:
+        // Nothing was designed: the design that was there stays, with its mark.
+        d_.Approximation = previous;
+        ShowWarning(kit_, kNoConvergenceText);
+        return;
+      case DesignResult::BadTransform:
+        d_.Approximation = previous;
+        ShowWarning(kit_, "Stage " + std::to_string(outcome.badStage) + " cannot be transformed to the z domain");
+        return;
+    }
+    EraseOkMarks();
+    ShowOkMark(a);
+  }
+
+  DesignState& d_;
+  TextKit& kit_;
+  FilterType type_;
+  const Layout& layout_;
+  int unit_ = 2;
+  std::array<std::string, 7> texts_{};
+};
+
+}  // namespace
+
+void StandardFunctionsWindow(DesignState& d, Platform& p, FilterType type, bool justOpened) {
+  StandardWindow(d, p, type).Run(justOpened);
+}
+
+}  // namespace talverne

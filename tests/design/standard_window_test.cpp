@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "design/order_estimation.h"
+#include "shell/commands.h"
+#include "support/fake_platform.h"
+
+namespace talverne {
+namespace {
+
+// Runs the window on a script. A script that ends while something still waits for a key
+// leaves the screen as the user would see it then. True when the window was left by Esc.
+bool RunWindow(FakePlatform& fp, DesignState& d, FilterType type, const std::string& script,
+               bool justOpened = false) {
+  fp.Keys(script);
+  try {
+    StandardFunctionsWindow(d, fp.platform, type, justOpened);
+  } catch (const ScriptEnded&) {
+    return false;
+  }
+  return true;
+}
+
+DesignState Fresh() {
+  DesignState d;
+  ResetDesign(d);
+  return d;
+}
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The message of the warning window on screen, "" when there is none.
+std::string WarningShown(const FakePlatform& fp) {
+  if (Trimmed(fp.Text(15, 11, 59)) != "press ESC to exit") return {};
+  return Trimmed(fp.Text(13, 11, 59));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Typing a low-pass specification (kHz): fp, fs, Ap, As, then the clock.
+std::string LowPassKeys(const char* fp, const char* fs, const char* ap, const char* as, const char* clock = "") {
+  return "\"" + std::string(fp) + "\" Enter \"" + fs + "\" Enter \"" + ap + "\" Enter \"" + as + "\" Enter \"" +
+         clock + "\" Enter ";
+}
+
+TEST(StandardWindow, FreshStartShowsBothLayouts) {
+  struct Case {
+    FilterType type;
+    const char* snapshot;
+  };
+  const Case cases[] = {{FilterType::LowPass, "low_pass_fresh"}, {FilterType::BandPass, "band_pass_fresh"}};
+  for (const Case& c : cases) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, c.type, "");
+    const std::string base = std::string(TALVERNE_SOURCE_DIR) + "/tests/design/snapshots/" + c.snapshot;
+    EXPECT_EQ(fp.Screen(), ReadFile(base + ".txt")) << fp.Screen();
+    EXPECT_EQ(SnapshotAttributes(fp.kit.screen()), ReadFile(base + ".attr")) << c.snapshot;
+    EXPECT_EQ(d.FilterType, c.type);
+  }
+}
+
+TEST(StandardWindow, F1CyclesTheUnitAndComesBack) {
+  struct Step {
+    const char* keys;
+    double scale;
+    int markerRow;
+    const char* unit;
+  };
+  const Step steps[] = {{"F1", 1e6, 6, "MHz"}, {"F1 F1", 1.0, 4, "Hz "}, {"F1 F1 F1", 1000.0, 5, "kHz"}};
+  for (const Step& s : steps) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, FilterType::HighPass, s.keys);
+    EXPECT_EQ(d.FreqUnitScale, s.scale) << s.keys;
+    for (int row = 4; row <= 6; ++row) EXPECT_EQ(fp.Text(row, 16, 1), row == s.markerRow ? "►" : " ") << s.keys;
+    EXPECT_EQ(fp.Text(5, 70, 3), s.unit) << s.keys;   // clock
+    EXPECT_EQ(fp.Text(10, 37, 3), s.unit) << s.keys;  // pass band edge
+    EXPECT_EQ(fp.Text(11, 37, 3), s.unit) << s.keys;  // stop band edge
+    EXPECT_EQ(fp.Text(12, 37, 3), "dB ") << s.keys;
+  }
+}
+
+TEST(StandardWindow, F2TogglesTheDataType) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::LowPass, "F2");
+  EXPECT_EQ(d.DataType, DataType::Sampled);
+  EXPECT_EQ(fp.Text(4, 39, 1), " ");
+  EXPECT_EQ(fp.Text(5, 39, 1), "►");
+  RunWindow(fp, d, FilterType::LowPass, "F2");
+  EXPECT_EQ(d.DataType, DataType::Continuous);
+  EXPECT_EQ(fp.Text(4, 39, 1), "►");
+}
+
+TEST(StandardWindow, FindOrderShowsOrdersAndPrewarpedEdges) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::LowPass, LowPassKeys("1", "2", "1", "40") + "F3");
+  EXPECT_EQ(fp.Text(18, 25, 10), "8         ");
+  EXPECT_EQ(fp.Text(19, 25, 10), "5         ");
+  EXPECT_EQ(fp.Text(20, 25, 10), "5         ");
+  EXPECT_EQ(fp.Text(21, 25, 10), "4         ");
+  EXPECT_EQ(fp.Text(10, 52, 22), "       n/a            ");
+
+  // Sampled at 20 kHz: the prewarped edges in kHz, each followed by the unit.
+  FakePlatform sp;
+  DesignState s = Fresh();
+  RunWindow(sp, s, FilterType::LowPass, "F2 " + LowPassKeys("1", "2", "1", "40", "20") + "F3");
+  EXPECT_EQ(sp.Text(10, 52, 19), "    1.008 kHz      ");
+  EXPECT_EQ(sp.Text(11, 52, 19), "    2.069 kHz      ");
+  EXPECT_GT(s.ButterworthOrder, 0);
+}
+
+TEST(StandardWindow, FindOrderWarnings) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"stop edge below pass edge", LowPassKeys("2", "1", "1", "40"), "Bad spec value"},
+      {"nothing typed", "", "Bad spec value"},
+      {"3000 dB", LowPassKeys("1", "2", "1", "3000"), "Get Serious!!"},
+      {"clock too low", "F2 " + LowPassKeys("1", "3", "1", "40", "9.42"), "Error in Clock Frequency"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    EXPECT_FALSE(RunWindow(fp, d, FilterType::LowPass, c.keys + "F3")) << c.name;
+    EXPECT_EQ(WarningShown(fp), c.warning) << c.name;
+  }
+}
+
+TEST(StandardWindow, WarningClosesOnEscAndTheWindowStays) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  fp.Keys(LowPassKeys("2", "1", "1", "40") + "F3 Enter Esc");  // Enter does not close it
+  try {
+    StandardFunctionsWindow(d, fp.platform, FilterType::LowPass, false);
+  } catch (const ScriptEnded&) {
+  }
+  EXPECT_EQ(WarningShown(fp), "");
+  EXPECT_EQ(fp.Text(3, 31, 20), " Standard Functions ");
+}
+
+TEST(StandardWindow, DesignBeforeFindOrder) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  EXPECT_FALSE(RunWindow(fp, d, FilterType::LowPass, "F4"));
+  EXPECT_EQ(WarningShown(fp), "Find the order first");
+
+  // After the warning the mark still goes to the chosen row, although nothing was designed.
+  FakePlatform after;
+  DesignState e = Fresh();
+  EXPECT_FALSE(RunWindow(after, e, FilterType::LowPass, "F4 Esc"));
+  EXPECT_EQ(after.Text(18, 46, 2), "OK");
+  EXPECT_EQ(e.Approximation, Approximation::Butterworth);
+  EXPECT_EQ(e.StageCount, 0);
+}
+
+TEST(StandardWindow, OrderLimitLeavesTheMarksAndTheDesign) {
+  // Butterworth needs 44; elliptic is designed first.
+  const std::string spec = LowPassKeys("1", "1.2", "0.5", "60");
+  FakePlatform fp;
+  DesignState designed = Fresh();
+  RunWindow(fp, designed, FilterType::LowPass, spec + "F3 F7");
+  EXPECT_EQ(fp.Text(21, 46, 2), "OK");
+  EXPECT_EQ(fp.Text(18, 25, 10), "44        ");
+
+  FakePlatform refused;
+  DesignState d = Fresh();
+  EXPECT_FALSE(RunWindow(refused, d, FilterType::LowPass, spec + "F3 F7 F4"));
+  EXPECT_EQ(WarningShown(refused), "Exceeds max allowed order");
+
+  FakePlatform after;
+  DesignState e = Fresh();
+  RunWindow(after, e, FilterType::LowPass, spec + "F3 F7 F4 Esc");
+  EXPECT_EQ(after.Text(21, 46, 2), "OK");
+  EXPECT_EQ(after.Text(18, 46, 2), "  ");
+  EXPECT_EQ(e.Order, 44);
+  EXPECT_EQ(e.Approximation, Approximation::Butterworth);
+  EXPECT_EQ(e.StageCount, designed.StageCount);
+  EXPECT_EQ(e.K0, designed.K0);
+
+  // F3 erases every mark; a refusal right after it leaves none.
+  FakePlatform none;
+  DesignState f = Fresh();
+  RunWindow(none, f, FilterType::LowPass, spec + "F3 F7 F3 F4 Esc");
+  for (int row = 18; row <= 21; ++row) EXPECT_EQ(none.Text(row, 46, 2), "  ") << row;
+}
+
+TEST(StandardWindow, UpFromTheFirstFieldReachesTheClock) {
+  for (FilterType type : {FilterType::LowPass, FilterType::BandReject}) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, type, "Up \"50\" Down \"7\"");
+    EXPECT_EQ(fp.Text(5, 62, 7), "50     ") << static_cast<int>(type);
+    // Down after the clock comes back to field 1.
+    EXPECT_EQ(fp.Text(10, type == FilterType::LowPass ? 25 : 31, 1), "7") << static_cast<int>(type);
+  }
+}
+
+TEST(StandardWindow, OrdersAboveAHundred) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::BandPass, "\"0.999\" Enter \"1\" Enter \"2\" Enter \"2.002\" Enter \"1\" Enter \"100\" Enter F3");
+  EXPECT_EQ(d.ButterworthOrder, 4000);
+  EXPECT_EQ(fp.Text(20, 25, 10), "> 100     ");
+}
+
+TEST(StandardWindow, ReopeningAfterADesignInMegahertz) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  ASSERT_TRUE(RunWindow(fp, d, FilterType::LowPass, "F1 " + LowPassKeys("1", "2", "1", "40") + "F3 F7 Esc"));
+  EXPECT_EQ(d.PassBandCutoff, 1e6);
+  EXPECT_EQ(d.Approximation, Approximation::Elliptic);
+
+  FakePlatform again;
+  RunWindow(again, d, FilterType::LowPass, "");
+  EXPECT_EQ(again.Text(6, 16, 5), "► MHz");
+  EXPECT_EQ(again.Text(10, 25, 10), "1.000     ");
+  EXPECT_EQ(again.Text(11, 25, 10), "2.000     ");
+  EXPECT_EQ(again.Text(12, 25, 10), "1.000     ");
+  EXPECT_EQ(again.Text(13, 25, 10), "40.000    ");
+  EXPECT_EQ(again.Text(10, 37, 3), "MHz");
+  EXPECT_EQ(again.Text(21, 46, 2), "OK");
+  EXPECT_EQ(again.Text(21, 25, 10), "4         ");
+}
+
+TEST(StandardWindow, JustOpenedFindsTheOrdersOfALoadedDesign) {
+  // A sampled design as a file leaves it: specification in hertz, orders not shown yet.
+  DesignState d = Fresh();
+  d.FilterType = FilterType::BandPass;
+  d.DataType = DataType::Sampled;
+  d.LowerStopBandCutoff = 500;
+  d.LowerPassBandCutoff = 1000;
+  d.UpperPassBandCutoff = 2000;
+  d.UpperStopBandCutoff = 4000;
+  d.PassBandRipple = 1;
+  d.StopBandAtten = 40;
+  d.ClockFreq = 20000;
+  d.Approximation = Approximation::Chebyshev;
+  FakePlatform fp;
+  RunWindow(fp, d, FilterType::BandPass, "", true);
+  EXPECT_EQ(fp.Text(20, 25, 10), "10        ");
+  EXPECT_EQ(fp.Text(21, 25, 10), "8         ");
+  EXPECT_EQ(fp.Text(23, 25, 10), "6         ");
+  EXPECT_EQ(fp.Text(10, 52, 13), "    0.501 kHz");  // the prewarped lower stop edge
+  EXPECT_EQ(fp.Text(21, 46, 2), "OK");              // the loaded design stays designed
+  EXPECT_EQ(d.Approximation, Approximation::Chebyshev);
+}
+
+TEST(StandardWindow, EscKeepsEverythingTyped) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  EXPECT_TRUE(RunWindow(fp, d, FilterType::HighPass, LowPassKeys("2", "1", "1", "40") + "F3 F5 Esc"));
+  EXPECT_EQ(d.FilterType, FilterType::HighPass);
+  EXPECT_EQ(d.Approximation, Approximation::Chebyshev);
+  EXPECT_EQ(d.StageCount, 3);
+  EXPECT_EQ(fp.Text(2, 47, 34), std::string(34, ' '));
+  EXPECT_EQ(fp.kit.WindowCount(), 0);
+}
+
+}  // namespace
+}  // namespace talverne

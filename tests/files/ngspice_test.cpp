@@ -1,0 +1,135 @@
+// A written Korvex netlist of an RC design, simulated in ngspice with share/FILTER.LIB by
+// the recipe of the README (library and .spiceinit beside the netlist, PSpice mode), gives
+// the designed response.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "circuits/rc_synthesis.h"
+#include "design/order_estimation.h"
+#include "design/synthesis.h"
+#include "plots/response.h"
+#include "shell/commands.h"
+#include "support/fake_platform.h"
+#include "support/scratch_dir.h"
+
+namespace talverne {
+namespace {
+
+struct Spec {
+  const char* what;
+  FilterType type;
+  Approximation approximation;
+  std::vector<std::string> fields;  // window fields in kHz, the clock last (empty: continuous)
+};
+
+DesignState Design(const Spec& s) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = s.type;
+  d.FileName = "SIM.fil";
+  EXPECT_EQ(FindOrder(d, s.fields), OrderResult::Ok) << s.what;
+  EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
+  return d;
+}
+
+// The circuit as the RC commands make it: base values, then every stage.
+void Realize(DesignState& d, CircuitType circuit) {
+  d.CircuitType = circuit;
+  RcBaseMemory memory;
+  for (int i = 1; i <= d.StageCount; ++i) {
+    const RcBaseValues base = ChooseRcBaseValues(d, i, memory);
+    SynthesizeRcStage(d, i, base.R, base.R, base.C);
+  }
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Simulated gain (linear) over a logarithmic sweep, as (Hz, gain) pairs.
+std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std::string& netlist, double fromHz,
+                                                double toHz) {
+  std::filesystem::copy_file(std::string(TALVERNE_SOURCE_DIR) + "/share/FILTER.LIB", dir / "FILTER.LIB");
+  ScratchDir::Write(dir / ".spiceinit", "set ngbehavior=ps\n");
+  std::ostringstream bench;
+  bench << "AC sweep of a TALVERNE netlist\n"
+        << ".include " << netlist << "\n"
+        << "VIN in 0 AC 1\n"
+        << "XF in out 0 FILTER\n"
+        << ".ac dec 100 " << fromHz << " " << toHz << "\n"
+        << ".control\nrun\nlet gain = mag(v(out))\nwrdata gain.txt gain\n.endc\n.end\n";
+  ScratchDir::Write(dir / "bench.cir", bench.str());
+  const std::string command = "cd '" + dir.path() + "' && ngspice -b bench.cir > ngspice.log 2>&1";
+  // ngspice's exit status says little in batch mode with a control block: judge by the
+  // log and the data it wrote.
+  const int status = std::system(command.c_str());
+  EXPECT_NE(WEXITSTATUS(status), 127) << "ngspice not found; tools/setup.sh installs it";
+  const std::string log = Slurp(dir / "ngspice.log");
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  std::vector<std::pair<double, double>> points;
+  std::ifstream in(dir / "gain.txt");
+  double f, g;
+  while (in >> f >> g) points.emplace_back(f, g);
+  EXPECT_GT(points.size(), 100u) << log;
+  return points;
+}
+
+TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
+  const Spec kSpecs[] = {
+      {"elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}},
+      {"Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev,
+       {"0.5", "0.8", "1.25", "2", "1", "30", ""}},
+      {"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
+       {"1", "0.3", "3", "25", ""}},
+  };
+  bool sawFirstOrder = false, sawBandPass = false;
+  for (const Spec& s : kSpecs) {
+    for (const CircuitType circuit : {CircuitType::TowThomas, CircuitType::AkerbergMossberg}) {
+      SCOPED_TRACE(std::string(s.what) + (circuit == CircuitType::TowThomas ? ", Tow-Thomas" : ", Akerberg-Mossberg"));
+      DesignState d = Design(s);
+      ASSERT_GT(d.StageCount, 0);
+      const DesignState designed = d;
+      Realize(d, circuit);
+      for (int i = 1; i <= d.StageCount; ++i) {
+        sawFirstOrder |= d.StageOrder[i] == 1;
+        sawBandPass |= d.K2[i] == 0 && d.K0[i] == 0;
+      }
+
+      ScratchDir dir;
+      FakePlatform fp;
+      DiskFileSystem disk;
+      Platform p{fp.kit, fp.graphics, fp.printer, disk};
+      ASSERT_TRUE(WriteKorvexNetlist(d, p, dir / "SIM.CIR"));
+
+      CascadeOptions o;
+      o.stageCount = designed.StageCount;
+      int compared = 0;
+      for (const auto& [hz, gain] : Simulate(dir, "SIM.CIR", 20.0, 50000.0)) {
+        const double expected = static_cast<double>(CascadeResponse(designed, o, ResponseQuantity::Gain, hz));
+        const double expectedDb = 20 * std::log10(expected);
+        if (!(expectedDb > -40)) continue;
+        ++compared;
+        EXPECT_NEAR(20 * std::log10(gain), expectedDb, 0.05) << hz << " Hz";
+      }
+      EXPECT_GT(compared, 40);
+    }
+  }
+  EXPECT_TRUE(sawFirstOrder);
+  EXPECT_TRUE(sawBandPass);
+}
+
+}  // namespace
+}  // namespace talverne

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# In a real terminal: design a low pass, open the Bode plot control, F7 shows the graphics
+# screen, Esc brings the control window back intact, Quit ends with status 0.
+# Usage: tmux_bode.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 0
+fi
+build="$(cd "$1" && pwd)"
+program="$build/talverne"
+[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
+work=$(mktemp -d)
+session="talverne-bode-$$"
+trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+cd "$work"
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tmux capture-pane -p -t "$session" 2>/dev/null
+  exit 1
+}
+screen() { tmux capture-pane -p -t "$session"; }
+# Waits until the screen shows (or, with -n, no longer shows) a text.
+wait_for() {
+  local negate=0
+  [ "$1" = "-n" ] && { negate=1; shift; }
+  for _ in $(seq 1 100); do
+    if screen | grep -qF -- "$1"; then
+      [ $negate -eq 0 ] && return 0
+    else
+      [ $negate -eq 1 ] && return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+keys() { tmux send-keys -t "$session" "$@"; }
+
+tmux new-session -d -s "$session" -x 80 -y 25 \
+  "TERM=xterm-256color TALVERNE_PRINTER= '$program'; echo \$? > '$work/rc'; sleep 30"
+wait_for "Version 4.04" || fail "no title"
+
+# Specify > Low Pass: 1 kHz / 2 kHz, 1 dB / 40 dB, Find Order, Butterworth.
+keys s
+wait_for "Low Pass" || fail "no Specify drop-down"
+keys l
+wait_for "Standard Functions" || fail "no Standard Functions window"
+keys 1 Enter 2 Enter 1 Enter 40 Enter F3
+sleep 0.3
+keys F4
+sleep 0.3
+keys Escape
+wait_for -n "Standard Functions" || fail "the Standard Functions window stays"
+
+# Plots > Bode, default limits, plot.
+keys M-p
+wait_for "Bode" || fail "no Plots drop-down"
+keys b
+wait_for "Bode Plot Control" || fail "no Bode Plot Control window"
+before=$(screen)
+keys F3
+wait_for "Min : 0.50" || fail "F3 wrote no default limits"
+keys F7
+wait_for -n "Use Default Limits" || fail "F7 did not switch to the graphics screen"
+
+# Esc leaves the plot: the control window is back as it was.
+keys Escape
+wait_for "Use Default Limits (both axes)" || fail "Esc did not bring back the control window"
+after=$(screen)
+for text in "Bode Plot Control" "Horizontal axis: frequency" "Vertical axis" "(F7) PLOT    (ESC) Exit" \
+  "z domain (No S/H input)" "Plot of Stage No." "Min : 0.50" "Max : 3.00"; do
+  echo "$after" | grep -qF -- "$text" || fail "after the plot the screen lacks \"$text\""
+done
+[ "$(echo "$before" | sed -n 4,17p | cut -c 50-80)" = "$(echo "$after" | sed -n 4,17p | cut -c 50-80)" ] ||
+  fail "the right half of the control window changed"
+
+# Esc closes the control, then File > Quit.
+keys Escape
+wait_for -n "Bode Plot Control" || fail "Esc did not close the control window"
+keys M-f
+sleep 0.3
+keys q
+for _ in $(seq 1 50); do
+  [ -s "$work/rc" ] && break
+  sleep 0.1
+done
+[ -s "$work/rc" ] || fail "the program did not end after Quit"
+[ "$(cat "$work/rc")" = "0" ] || fail "exit status $(cat "$work/rc")"
+echo "tmux Bode plot: ok"

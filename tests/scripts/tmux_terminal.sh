@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The program in a real terminal: tmux runs build/talverne in an 80 x 25 window; keys go in
+# with send-keys and capture-pane shows the title, the menu, a drop-down and a warning;
+# Quit ends the program with status 0.
+# Usage: tmux_terminal.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+build="$(cd "$1" && pwd)"
+program="$build/talverne"
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: real-terminal test skipped"
+  exit 0
+fi
+[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="talverne-test-$$"
+tm() { tmux -u -L "$socket" "$@"; }
+cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tm capture-pane -p -t tv 2>/dev/null
+  exit 1
+}
+
+# Waits until the screen shows a text (fixed string), at most 10 s.
+wait_for() {
+  for _ in $(seq 100); do
+    tm capture-pane -p -t tv 2>/dev/null | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+keys() {
+  for k in "$@"; do
+    tm send-keys -t tv "$k"
+    sleep 0.15
+  done
+}
+
+cd "$work"
+# Started too small, it asks for a larger terminal and goes on when it gets one.
+tm -f /dev/null new-session -d -s tv -x 60 -y 20 \
+  "\"$program\"; echo \$? > \"$work/status\"; sleep 60"
+tm set -s escape-time 0 >/dev/null
+wait_for "needs a terminal of at least 80 x 25" || fail "no message for a small terminal"
+tm resize-window -t tv -x 80 -y 25
+
+wait_for "TALVERNE" || fail "no title"
+wait_for "Version 4.04" || fail "no version line"
+# The key that ends the title wait is the menu's first: Enter opens File.
+keys Enter
+wait_for "File  Specify  Coefficients  Circuits    Plots" || fail "no menu bar"
+wait_for "│ Print Summary │" || fail "no File drop-down"
+keys Escape Escape c s
+wait_for "WARNING" || fail "no warning window"
+wait_for "Nothing designed yet!" || fail "no warning text"
+wait_for "press ESC to exit" || fail "no warning prompt"
+keys Enter
+sleep 0.3
+tm capture-pane -p -t tv | grep -qF "Nothing designed yet!" || fail "the warning closed on Enter"
+keys Escape
+for _ in $(seq 50); do
+  tm capture-pane -p -t tv | grep -qF "WARNING" || break
+  sleep 0.1
+done
+tm capture-pane -p -t tv | grep -qF "WARNING" && fail "the warning did not close on Esc"
+wait_for "│ S domain │" || fail "the Coefficients drop-down did not stay open"
+keys Escape M-f q
+for _ in $(seq 100); do
+  [ -s "$work/status" ] && break
+  sleep 0.1
+done
+[ -s "$work/status" ] || fail "Quit did not end the program"
+status=$(cat "$work/status")
+[ "$status" = "0" ] || fail "exit status $status after Quit"
+echo "tmux terminal: ok"

@@ -1,0 +1,111 @@
+// Random keys through the whole program in memory: nothing may crash, hang or end except
+// through Quit or the end of its keys. Every failure names its seed; rerun one with
+// TALVERNE_MONKEY_SEED=<seed>.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/design_state.h"
+#include "platform/memory_terminal.h"
+#include "shell/program.h"
+#include "support/fake_platform.h"
+
+namespace talverne {
+namespace {
+
+// A program that polls without ever reading a key would run forever on the virtual clock.
+struct Hang {
+  long long ms;
+};
+struct WatchedTerminal : MemoryTerminal {
+  bool KeyPressed() override {
+    if (++tests > 5'000'000) throw Hang{NowMs()};
+    return MemoryTerminal::KeyPressed();
+  }
+  void Delay(int ms) override {
+    MemoryTerminal::Delay(ms);
+    if (NowMs() > 24LL * 3600 * 1000) throw Hang{NowMs()};
+  }
+  long long tests = 0;
+};
+
+// Keys a user at the menu and in the windows would press, weighted toward the ones that
+// move around and open things.
+std::vector<Key> RandomKeys(std::mt19937& rng) {
+  static const Key kNavigation[] = {keys::Enter, keys::Esc, keys::Up, keys::Down, keys::Left, keys::Right,
+                                    keys::Home, keys::End, keys::PgUp, keys::PgDn, keys::Tab,
+                                    keys::Backspace, keys::Del, keys::Ins, keys::CtrlY};
+  static const char kMenuLetters[] = "fsciopnqkwlhbrdezaxtumgFSCIOPNQ";
+  static const char kTyped[] = "0123456789.-+eEkKmM *?/\\:;,abcxyz";
+  std::uniform_int_distribution<int> length(5, 250);
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::vector<Key> keys(static_cast<std::size_t>(length(rng)));
+  for (Key& k : keys) {
+    const int r = kind(rng);
+    if (r < 35) {
+      k = kNavigation[rng() % std::size(kNavigation)];
+    } else if (r < 55) {
+      k = KeyForChar(kMenuLetters[rng() % (std::size(kMenuLetters) - 1)]);
+    } else if (r < 80) {
+      k = KeyForChar(kTyped[rng() % (std::size(kTyped) - 1)]);
+    } else if (r < 93) {
+      k = static_cast<Key>(keys::F1 + 0x100 * (rng() % 10));
+    } else {
+      k = AltKeyForLetter("FSCP"[rng() % 4]);
+    }
+  }
+  return keys;
+}
+
+// The seed being run, for a run that ends the process (a fatal error exits at once).
+unsigned gCurrentSeed = 0;
+bool gRunning = false;
+void NameSeedAtExit() {
+  if (gRunning) std::fprintf(stderr, "monkey: the program ended the process with seed %u\n", gCurrentSeed);
+}
+
+void RunOne(unsigned seed) {
+  std::mt19937 rng(seed);
+  const std::vector<Key> keys = RandomKeys(rng);
+  WatchedTerminal terminal;
+  for (Key k : keys) terminal.PushKey(k);
+  MemoryFileSystem files;
+  MemoryPrinter printer;
+  GraphicsDevice graphics;
+  TextKit kit(terminal, files);
+  Platform platform{kit, graphics, printer, files};
+  DesignState design;
+  gCurrentSeed = seed;
+  gRunning = true;
+  try {
+    const int code = RunProgram(design, platform);
+    EXPECT_EQ(code, 0) << "seed " << seed;
+  } catch (const ScriptEnded&) {
+    // the keys ran out while the program waited for one
+  } catch (const Hang& h) {
+    ADD_FAILURE() << "seed " << seed << ": no key read for " << h.ms << " virtual ms";
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "seed " << seed << ": exception " << e.what();
+  }
+  gRunning = false;
+}
+
+TEST(Monkey, RandomKeySequencesEndOnlyThroughQuitOrTheirEnd) {
+  std::atexit(NameSeedAtExit);
+  if (const char* one = std::getenv("TALVERNE_MONKEY_SEED")) {
+    RunOne(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
+    return;
+  }
+  for (unsigned seed = 1; seed <= 3000; ++seed) {
+    RunOne(seed);
+    if (::testing::Test::HasFailure()) break;  // the first failing seed is the one to study
+  }
+}
+
+}  // namespace
+}  // namespace talverne
