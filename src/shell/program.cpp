@@ -1,7 +1,6 @@
 #include "shell/program.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -13,8 +12,6 @@
 
 namespace talverne {
 namespace {
-
-constexpr const char* kGraphicsDrivers[] = {"AT&T", "CGA", "EGA-VGA", "Hercules", "PC-3270"};
 
 // The main loop's own variables; everything else lives in DesignState.
 struct Shell {
@@ -299,13 +296,7 @@ int RunProgram(DesignState& d, Platform& p) {
     std::puts("Numeric co-processor required");
     return 1;
   }
-  for (const char* driver : kGraphicsDrivers) {
-    if (p.graphics.RegisterDriver(driver) < 0) {
-      kit.terminal().Shutdown();
-      std::printf("\n%s : %s\n", driver, "Graphics driver not registered");
-      return 1;
-    }
-  }
+  RegisterGraphicsDrivers(p.graphics, kit.terminal());
   kit.SetExplode(false, false, 1);
   OpenWindow(kit, "ww1", 1, 1, 80, 25, false, 0x07, 0x07, 0x07, "");
   ShowTitle(kit);
