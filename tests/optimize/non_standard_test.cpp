@@ -179,6 +179,23 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
       }
     }
     for (int s = 1; s <= d.StageCount; ++s) EXPECT_EQ(d.StageOrder[s], 2);
+    if (!c.sampled) continue;
+    // The z-domain stages meet the bounds at the frequencies as typed (the prewarping undone).
+    for (int j = 1; j <= plan.points.count; ++j) {
+      const NsPoint& p = plan.points.point[j];
+      const long double f = d.ClockFreq / M_PI * std::atan(M_PI * p.freqHz / d.ClockFreq);
+      long double G = 1.0L;
+      for (int s = 1; s <= d.StageCount; ++s) {
+        G *= StageGainZ(2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s], 2.0L * M_PI * f, 1.0L / d.ClockFreq);
+      }
+      const double g = static_cast<double>(20.0L * std::log10(G));
+      if (p.hasMin) {
+        EXPECT_GE(g, p.min - 1e-3) << c.name << " z point " << j;
+      }
+      if (p.hasMax) {
+        EXPECT_LE(g, p.max + 1e-3) << c.name << " z point " << j;
+      }
+    }
   }
 }
 

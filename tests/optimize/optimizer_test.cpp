@@ -118,7 +118,7 @@ TEST(Optimizer, InfeasibleStartInModeTwoLeavesX) {
   EXPECT_EQ(p->X, before.X);
 }
 
-TEST(Optimizer, ModeTwoOptimizesABoundedQuadraticBowl) {
+TEST(Optimizer, ModeTwoShrinksTheDelaySpreadOfOneSection) {
   // One all-pass section alone: its delay spread over a band, minimized, shrinks.
   auto p = std::make_unique<OptProblem>();
   p->OptModel = 2;
