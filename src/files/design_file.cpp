@@ -88,7 +88,13 @@ double GetDouble(std::string_view b, std::size_t at) {
 
 // A record the program could not work with: refused as a whole.
 bool CanBeDesign(std::string_view b) {
-  if (GetByte(b, kNameAt) > kStoredNameLength) return false;
+  const std::uint8_t nameLength = GetByte(b, kNameAt);
+  if (nameLength > kStoredNameLength) return false;
+  // No file name holds control characters; in a netlist they would start lines of their own.
+  for (std::size_t k = 1; k <= nameLength; ++k) {
+    const std::uint8_t c = GetByte(b, kNameAt + k);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
   if (GetByte(b, kFilterTypeAt) > static_cast<int>(FilterType::BandReject)) return false;
   const std::uint8_t approximation = GetByte(b, kApproximationAt);
   if (approximation == static_cast<int>(Approximation::None) ||

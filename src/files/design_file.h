@@ -49,7 +49,7 @@ enum class RecordResult { Ok, Empty, WrongFileType };
 // Reads the record from the first kDesignRecordSize bytes. Empty for no bytes at all;
 // WrongFileType for fewer bytes, or for a record that cannot be a design (a stage count
 // outside 0..30, a used stage order other than 1 or 2, an enumeration code outside its
-// table, nothing designed, a name longer than 16, a non-finite number among the used
+// table, nothing designed, a name longer than 16 or with control characters, a non-finite number among the used
 // values, a display unit other than Hz, kHz or MHz). *r is only written on Ok.
 RecordResult DecodeDesignRecord(std::string_view bytes, DesignFileRecord* r);
 // Copies the stored fields into the design; FileName becomes the stored name.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -147,6 +148,18 @@ TEST(PolyRoots, EvenPolynomialHasPositiveImaginaryMembersAtEvenIndexes) {
     EXPECT_GT(roots[2 * i].im, 0.0L) << i;
     EXPECT_NEAR(static_cast<double>(roots[2 * i].im), static_cast<double>(-roots[2 * i - 1].im), 1e-12);
   }
+}
+
+// A small constant term alone is no zero root: small roots make it small too.
+TEST(PolyRoots, ASmallConstantIsNoZeroRoot) {
+  const std::vector<long double> p = FromRoots({}, {-1e-4L, -2e-3L, -0.5L});  // constant 1e-7
+  std::vector<Complex> roots(4);
+  ASSERT_TRUE(PolyRoots(3, p.data(), roots.data()));
+  std::vector<long double> found{roots[1].re, roots[2].re, roots[3].re};
+  std::sort(found.begin(), found.end());
+  EXPECT_NEAR(static_cast<double>(found[0]), -0.5, 1e-15);
+  EXPECT_NEAR(static_cast<double>(found[1]), -2e-3, 1e-15);
+  EXPECT_NEAR(static_cast<double>(found[2]), -1e-4, 1e-15);
 }
 
 // Bairstow's usual start u = A1/A3 divides by zero for x^4 + 1; another start finds it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -200,6 +201,31 @@ TEST(StandardWindow, OrderLimitLeavesTheMarksAndTheDesign) {
   DesignState f = Fresh();
   RunWindow(none, f, FilterType::LowPass, spec + "F3 F7 F3 F4 Esc");
   for (int row = 18; row <= 21; ++row) EXPECT_EQ(none.Text(row, 46, 2), "  ") << row;
+}
+
+// A design the root finder cannot make leaves the one before it, mark included.
+TEST(StandardWindow, RootFinderFailureKeepsThePreviousDesign) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::LowPass, LowPassKeys("1", "2", "1", "40") + "F3 F4 Esc");
+  ASSERT_EQ(d.Approximation, Approximation::Butterworth);
+  d.SelectivityRatio = std::numeric_limits<double>::quiet_NaN();  // no root finder survives this
+  const DesignState before = d;
+
+  FakePlatform warned;
+  DesignState w = before;
+  EXPECT_FALSE(RunWindow(warned, w, FilterType::LowPass, "F7"));
+  EXPECT_EQ(WarningShown(warned), "Root finder did not converge");
+
+  FakePlatform after;
+  DesignState e = before;
+  RunWindow(after, e, FilterType::LowPass, "F7 Esc");
+  EXPECT_EQ(e.Approximation, Approximation::Butterworth);
+  EXPECT_EQ(e.Order, before.Order);
+  EXPECT_EQ(e.StageCount, before.StageCount);
+  EXPECT_EQ(e.K0, before.K0);
+  EXPECT_EQ(after.Text(18, 46, 2), "OK");
+  EXPECT_EQ(after.Text(21, 46, 2), "  ");
 }
 
 TEST(StandardWindow, UpFromTheFirstFieldReachesTheClock) {

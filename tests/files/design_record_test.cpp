@@ -207,6 +207,8 @@ const Corruption kCorruptions[] = {
     {"s-to-z method 4", [](std::string& b) { b[30] = 4; }, true},
     {"name length 17", [](std::string& b) { b[0] = 17; }, true},
     {"name length 0", [](std::string& b) { b[0] = 0; }, false},
+    {"line break in the name", [](std::string& b) { b[5] = '\n'; }, true},
+    {"control character after the name", [](std::string& b) { b[0] = 3; b[5] = '\r'; }, false},
     {"NaN K2 of stage 1", [](std::string& b) { PutDouble(b, 219, kNaN); }, true},
     {"infinite Wo of stage 3", [](std::string& b) { PutDouble(b, 1179 + 16, kInf); }, true},
     {"NaN clock", [](std::string& b) { PutDouble(b, 63, kNaN); }, true},

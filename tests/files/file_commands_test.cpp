@@ -2,9 +2,13 @@
 // what reaches the file or printer, and what the user is told when it cannot.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "files/design_file.h"
 #include "files/design_samples.h"
+#include "files/file_problem.h"
 #include "files/reports.h"
 #include "files/warning_probe.h"
 #include "shell/commands.h"
@@ -61,6 +65,33 @@ TEST(SaveDesign, DiskFailureNamesTheFileAndTheReason) {
   EXPECT_NE(warning.find("LOWPASS.FIL"), std::string::npos) << warning;
   EXPECT_NE(warning.find("No such file or directory"), std::string::npos) << warning;
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
+}
+
+// A full disk, played by a file-size limit: the warning names the file and the reason, the
+// old file and the design stay as they were.
+TEST(SaveDesign, FullDiskKeepsTheOldFile) {
+  FakePlatform fp;
+  ScratchDir dir;
+  DiskFileSystem disk;
+  Platform p{fp.kit, fp.graphics, fp.printer, disk};
+  const std::string file = dir / "LOWPASS.FIL";
+  ScratchDir::Write(file, "previous design");
+  DesignState d = DistinctDesign(30);
+  const std::string before = Snapshot(d);
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 2048;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(warning, FileProblem(file, "File too large"));
+  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
+  EXPECT_EQ(ScratchDir::Read(file), "previous design");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
+  EXPECT_EQ(Snapshot(d), before);
 }
 
 TEST(LoadDesign, EveryOutcome) {

@@ -1,7 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "support/scratch_dir.h"
 
@@ -101,6 +104,28 @@ TEST(DiskFileSystem, FailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_FALSE(fs.WriteFile(dir / "sub", "data", &error));
   EXPECT_EQ(error, "Is a directory");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"plain", "sub"}));
+}
+
+// A file-size limit fails the write part way, as a full disk does, even for root.
+TEST(DiskFileSystem, WriteCutShortKeepsTheOldFile) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  const std::string file = dir / "a.fil";
+  ScratchDir::Write(file, "old");
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  const bool written = fs.WriteFile(file, std::string(3579, 'x'), &error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(ScratchDir::Read(file), "old");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.fil"});  // the temporary file is gone
 }
 
 TEST(DiskFileSystem, ReadOnlyDirectoryRefusesAndKeepsTheOldFile) {

@@ -111,3 +111,103 @@ TEST(Program, CancellingOpenLeavesNothingDesignedAndUntitled) {
 
 }  // namespace
 }  // namespace talverne
+
+namespace talverne {
+namespace {
+
+// A Butterworth low pass, 1 kHz / 2 kHz, 1 dB / 40 dB, from the Specify menu.
+constexpr const char* kContinuousLowPass = "s l \"1\" Enter \"2\" Enter \"1\" Enter \"40\" Enter F3 F4 Esc ";
+// The same, sampled at 20 kHz.
+constexpr const char* kSampledLowPass =
+    "s l \"1\" Enter \"2\" Enter \"1\" Enter \"40\" Enter \"20\" F2 F3 F4 Esc ";
+
+struct DesignedCase {
+  const char* design;
+  const char* command;
+  const char* warning;
+};
+
+const DesignedCase kDesignedWarnings[] = {
+    {kContinuousLowPass, "Alt-C z", "Your design is for continuous data"},
+    {kContinuousLowPass, "Alt-P z", "Your design is for Continuous Data"},
+    {kContinuousLowPass, "Alt-I s", "Your design is for Continuous Data !"},
+    {kContinuousLowPass, "Alt-F n s", "Your design is for continuous data"},
+    {kContinuousLowPass, "Alt-F n k", "No circuit implemented yet"},
+    {kSampledLowPass, "Alt-I r a", "Your design is for sampled data !"},
+    {kSampledLowPass, "Alt-I r t", "Your design is for sampled data !"},
+    {kSampledLowPass, "Alt-F n s", "You have not designed a SCF yet"},
+    // Preferences: bilinear committed with F1; the SC command refuses it.
+    {kSampledLowPass, "Alt-S p F2 F1 Alt-I s", "Only Modified Bilinear Transform circuits are Supported"},
+};
+
+TEST(Program, CommandsCheckTheKindOfDesign) {
+  for (const DesignedCase& c : kDesignedWarnings) {
+    ProgramRun run(std::string(c.design) + c.command);
+    ASSERT_TRUE(run.keysRanOut) << c.command;
+    ASSERT_NE(run.d.Approximation, Approximation::None) << c.design << "\n" << run.fp.Screen();
+    EXPECT_EQ(run.fp.Text(13, 11, 59), Centre(c.warning, 59)) << c.command << "\n" << run.fp.Screen();
+  }
+}
+
+TEST(Program, PreferencesCancelledWithEscKeepsModifiedBilinear) {
+  ProgramRun run(std::string(kSampledLowPass) + "Alt-S p F2 Esc Alt-I s");
+  EXPECT_EQ(run.d.SToZMethod, SToZMethod::ModifiedBilinear);
+  EXPECT_EQ(run.d.CircuitType, CircuitType::SwitchedCapacitor) << run.fp.Screen();
+}
+
+TEST(Program, ChoosingAnotherFilterTypeDiscardsTheDesign) {
+  ProgramRun same(std::string(kContinuousLowPass) + "Alt-S l Esc");
+  EXPECT_EQ(same.d.Approximation, Approximation::Butterworth);
+  ProgramRun other(std::string(kContinuousLowPass) + "Alt-S h Esc");
+  EXPECT_EQ(other.d.Approximation, Approximation::None);
+  EXPECT_EQ(other.d.FilterType, FilterType::HighPass);
+}
+
+}  // namespace
+}  // namespace talverne
+
+namespace talverne {
+namespace {
+
+TEST(Program, SavingAnUntitledDesignAcceptsTheNameUntitled) {
+  ProgramRun run(std::string(kContinuousLowPass) + "Alt-F s Enter");
+  EXPECT_EQ(run.d.FileName, "Untitled.fil");
+  ASSERT_EQ(run.fp.files.files.count("Untitled.fil"), 1u) << run.fp.Screen();
+  EXPECT_EQ(run.fp.files.files["Untitled.fil"].size(), 3579u);
+}
+
+TEST(Program, SaveAsWritesExactlyTheTypedName) {
+  ProgramRun run(std::string(kContinuousLowPass) + "Alt-F v \"PLAIN\" Enter");
+  EXPECT_EQ(run.fp.files.files.count("PLAIN"), 1u) << run.fp.Screen();
+  EXPECT_EQ(run.fp.files.files.count("PLAIN.fil"), 0u);
+}
+
+TEST(Program, SaveRefusesANameTooLongForDos) {
+  ProgramRun run(std::string(kContinuousLowPass) + "Alt-F s Ctrl-Y \"LONGNAME9\" Enter");
+  EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad Filename", 59)) << run.fp.Screen();
+  EXPECT_TRUE(run.fp.files.files.empty());
+}
+
+TEST(Program, OpeningADesignReopensTheWindowThatFitsIt) {
+  // Saved Butterworth low pass: the Standard Functions window comes back with its orders.
+  ProgramRun saved(std::string(kContinuousLowPass) + "Alt-F v \"LP.fil\" Enter");
+  ASSERT_EQ(saved.fp.files.files.count("LP.fil"), 1u);
+
+  DesignState d;
+  FakePlatform fp;
+  fp.files.files = saved.fp.files.files;
+  fp.Keys("Alt-F o Ctrl-Y \"LP.fil\" Enter");
+  EXPECT_THROW(RunProgram(d, fp.platform), ScriptEnded);
+  EXPECT_EQ(d.Approximation, Approximation::Butterworth);
+  EXPECT_EQ(d.FileName, "LP.fil");
+  EXPECT_TRUE(fp.ScreenContains("Standard Functions")) << fp.Screen();
+  EXPECT_TRUE(fp.ScreenContains("OK")) << fp.Screen();
+}
+
+TEST(Program, OpeningAMissingFileSaysBadFile) {
+  ProgramRun run("Alt-F o Ctrl-Y \"NONE.fil\" Enter");
+  EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad file", 59)) << run.fp.Screen();
+}
+
+}  // namespace
+}  // namespace talverne
