@@ -37,7 +37,13 @@ struct MenuLevel {
   int x1 = 1, y1 = 1, x2 = 1, y2 = 1;  // frame (or bar) rectangle
   int sx2 = 1, sy2 = 1;                 // including the shadow
   bool drawn = false;
-  std::vector<Cell> saved;
+  std::vector<Cell> saved;    // what lies beneath
+  std::vector<Cell> painted;  // what the level drew there
+
+  bool Covers(int r, int c) const { return drawn && r >= y1 && r <= sy2 && c >= x1 && c <= sx2; }
+  std::size_t IndexOf(int r, int c) const {
+    return static_cast<std::size_t>((r - y1) * (sx2 - x1 + 1) + (c - x1));
+  }
 };
 
 struct Menu::Impl {
@@ -170,6 +176,13 @@ void SaveUnder(ScreenBuffer& screen, MenuLevel& l) {
   l.drawn = true;
 }
 
+void KeepPainted(const ScreenBuffer& screen, MenuLevel& l) {
+  l.painted.clear();
+  for (int r = l.y1; r <= l.sy2; ++r) {
+    for (int c = l.x1; c <= l.sx2; ++c) l.painted.push_back(screen.At(r, c));
+  }
+}
+
 void RestoreUnder(ScreenBuffer& screen, MenuLevel& l) {
   if (!l.drawn) return;
   std::size_t i = 0;
@@ -178,6 +191,7 @@ void RestoreUnder(ScreenBuffer& screen, MenuLevel& l) {
   }
   l.drawn = false;
   l.saved.clear();
+  l.painted.clear();
 }
 
 void Put(ScreenBuffer& s, int row, int col, std::uint8_t ch, std::uint8_t attr) {
@@ -243,6 +257,48 @@ void Paint(ScreenBuffer& s, const MenuLevel& l) {
   }
 }
 
+// Something may have drawn over the open levels since they were painted (a window that
+// opened beneath them while they were away, say). Where the screen no longer shows what
+// the levels drew, it shows the new background: that becomes what the lowest level there
+// gives back when it closes. Then every open level is painted again.
+void Reconcile(ScreenBuffer& s, std::vector<MenuLevel>& levels, const std::vector<int>& open) {
+  auto level = [&](int index) -> MenuLevel& { return levels[static_cast<std::size_t>(index)]; };
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      MenuLevel* top = nullptr;
+      MenuLevel* lowest = nullptr;
+      for (int index : open) {
+        MenuLevel& l = level(index);
+        if (!l.Covers(r, c)) continue;
+        if (!lowest) lowest = &l;
+        top = &l;
+      }
+      if (top && !(s.At(r, c) == top->painted[top->IndexOf(r, c)])) {
+        lowest->saved[lowest->IndexOf(r, c)] = s.At(r, c);
+      }
+    }
+  }
+}
+
+void ShowOpenLevels(ScreenBuffer& s, std::vector<MenuLevel>& levels, const std::vector<int>& open) {
+  Reconcile(s, levels, open);
+  auto level = [&](int index) -> MenuLevel& { return levels[static_cast<std::size_t>(index)]; };
+  for (int index : open) {
+    MenuLevel& l = level(index);
+    if (l.drawn) {
+      // Beneath it lies what is saved; a shadow keeps those characters.
+      std::size_t i = 0;
+      for (int r = l.y1; r <= l.sy2; ++r) {
+        for (int c = l.x1; c <= l.sx2; ++c) s.At(r, c) = l.saved[i++];
+      }
+    } else {
+      SaveUnder(s, l);
+    }
+    Paint(s, l);
+    KeepPainted(s, l);
+  }
+}
+
 }  // namespace
 
 std::int32_t TextKit::MenuChoice(Menu& menu) {
@@ -251,17 +307,17 @@ std::int32_t TextKit::MenuChoice(Menu& menu) {
   if (m.levels.empty()) return 0;
   if (m.open.empty()) m.open.push_back(0);
   auto level = [&](int index) -> MenuLevel& { return m.levels[static_cast<std::size_t>(index)]; };
-  // Show every open level: new ones keep what they cover, drawn ones are painted again.
-  for (int index : m.open) {
-    MenuLevel& l = level(index);
-    if (!l.drawn) SaveUnder(screen_, l);
-    Paint(screen_, l);
-  }
+  ShowOpenLevels(screen_, m.levels, m.open);
   auto openLevel = [&](int index) {
     MenuLevel& l = level(index);
     m.open.push_back(index);
     SaveUnder(screen_, l);
     Paint(screen_, l);
+    KeepPainted(screen_, l);
+  };
+  auto repaint = [&](MenuLevel& l) {
+    Paint(screen_, l);
+    KeepPainted(screen_, l);
   };
   auto closeTop = [&] {
     RestoreUnder(screen_, level(m.open.back()));
@@ -302,7 +358,7 @@ std::int32_t TextKit::MenuChoice(Menu& menu) {
         if (bar.items[static_cast<std::size_t>(i)].HotKey() != letter) continue;
         while (m.open.size() > 1) closeTop();
         bar.current = i;
-        Paint(screen_, bar);
+        repaint(bar);
         if (choose(code)) return code;
         break;
       }
@@ -318,7 +374,7 @@ std::int32_t TextKit::MenuChoice(Menu& menu) {
     const Key next = horizontal ? keys::Right : keys::Down;
     if (k == previous || k == next) {
       l.current = (l.current + (k == next ? 1 : count - 1)) % count;
-      Paint(screen_, l);
+      repaint(l);
       continue;
     }
     if (KeyChar(k) == '\r' || (horizontal && k == keys::Down)) {
@@ -340,7 +396,7 @@ std::int32_t TextKit::MenuChoice(Menu& menu) {
       for (int i = 0; i < count; ++i) {
         if (l.items[static_cast<std::size_t>(i)].HotKey() != letter) continue;
         l.current = i;
-        Paint(screen_, l);
+        repaint(l);
         if (choose(code)) return code;
         break;
       }
@@ -350,12 +406,14 @@ std::int32_t TextKit::MenuChoice(Menu& menu) {
 
 void TextKit::EraseMenu(Menu& menu) {
   Menu::Impl& m = menu.impl();
+  Reconcile(screen_, m.levels, m.open);
   for (auto it = m.open.rbegin(); it != m.open.rend(); ++it) RestoreUnder(screen_, m.levels[static_cast<std::size_t>(*it)]);
   m.open.clear();
 }
 
 void TextKit::EraseMenuRemembering(Menu& menu) {
   Menu::Impl& m = menu.impl();
+  Reconcile(screen_, m.levels, m.open);
   for (auto it = m.open.rbegin(); it != m.open.rend(); ++it) RestoreUnder(screen_, m.levels[static_cast<std::size_t>(*it)]);
 }
 
@@ -364,11 +422,7 @@ void TextKit::RedrawMenu(Menu& menu) {
   if (!m.finished) menu.Finish();
   if (m.levels.empty()) return;
   if (m.open.empty()) m.open.push_back(0);
-  for (int index : m.open) {
-    MenuLevel& l = m.levels[static_cast<std::size_t>(index)];
-    if (!l.drawn) SaveUnder(screen_, l);
-    Paint(screen_, l);
-  }
+  ShowOpenLevels(screen_, m.levels, m.open);
 }
 
 }  // namespace talverne

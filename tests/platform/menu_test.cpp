@@ -193,3 +193,29 @@ TEST_F(MenuFixture, AWindowOverTheMenuGivesItBack) {
 
 }  // namespace
 }  // namespace talverne
+
+namespace talverne {
+namespace {
+
+TEST_F(MenuFixture, ClosingAfterTheBackgroundChangedShowsTheNewBackground) {
+  // The plot commands: menu away, information window gone and back, menu back.
+  EXPECT_EQ(Choose("p s"), 52);
+  fp.kit.EraseMenuRemembering(menu);
+  fp.kit.EraseTopWindow();
+  fp.kit.DisposeWindow();
+  fp.kit.RedrawMenu(menu);
+  fp.kit.MakeWindow(1, 2, 80, 25, false, true, false, 0x1C, 0x1C, 0x1C, "");
+  fp.kit.DisplayWindow();
+  fp.kit.FastWrite(std::string(34, ' '), 2, 47, 0x74);
+  EXPECT_THROW(Choose("Esc"), ScriptEnded);
+  EXPECT_EQ(fp.Text(3, 42, 14), "              ");  // the drop-down is gone
+  EXPECT_EQ(fp.Attr(3, 42), 0x1C);                 // and shows the new window, not the old
+  EXPECT_EQ(fp.Attr(6, 55), 0x1C);                 // also where its shadow was
+  EXPECT_EQ(fp.Attr(2, 40), 0x70);                 // the bar is still drawn
+  fp.kit.EraseMenu(menu);
+  EXPECT_EQ(fp.Attr(2, 40), 0x1C);
+  EXPECT_EQ(fp.Attr(2, 47), 0x74);                 // beside the bar, the program's own
+}
+
+}  // namespace
+}  // namespace talverne

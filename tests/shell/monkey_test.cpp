@@ -85,6 +85,7 @@ void RunOne(unsigned seed) {
   try {
     const int code = RunProgram(design, platform);
     EXPECT_EQ(code, 0) << "seed " << seed;
+    EXPECT_EQ(kit.WindowCount(), 0) << "seed " << seed << ": windows left open after Quit";
   } catch (const ScriptEnded&) {
     // the keys ran out while the program waited for one
   } catch (const Hang& h) {
