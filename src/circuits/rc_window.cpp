@@ -1,0 +1,274 @@
+// The RC biquads window: the parts of all stages as a table that scrolls sideways, with
+// rounding to standard values (F1) and resizing of one stage (F2).
+
+#include "circuits/rc_window.h"
+
+#include <array>
+#include <string>
+
+#include "circuits/component_values.h"
+#include "circuits/rc_synthesis.h"
+#include "core/numbers.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+
+namespace talverne {
+namespace {
+
+constexpr std::uint8_t kWindowAttr = 20;
+constexpr std::uint8_t kTitleAttr = 28;
+constexpr std::uint8_t kTableAttr = 30;
+constexpr std::uint8_t kKeyWordAttr = 31;
+constexpr std::uint8_t kDialogAttr = 48;
+constexpr std::uint8_t kEditAttr = 126;
+
+constexpr int kMaxShownStages = 15;
+constexpr int kShownLines = 17;  // header, empty line, 15 stages
+constexpr int kShownWidth = 66;
+constexpr int kMaxScroll = 75;
+
+const std::string kBlanks34(34, ' ');
+const std::string kHorizontal68(68, '\xCD');
+const std::string kTopDivider = "\xCC" + std::string(11, '\xCD');
+const std::string kRightDivider = kHorizontal68 + "\xB9";
+const std::string kBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
+
+// Fixed texts of the RC biquads window, written in this order (row 24 overlaps on purpose).
+const ScreenText kRcTexts[] = {
+    {2, 47, 126, kBlanks34.c_str()},
+    {2, 46, 116, "                Scroll (L/R Arrow)"},
+    {4, 2, kTableAttr, " Stg   "},
+    {5, 2, kTableAttr, " No  Sch  "},
+    {23, 1, kWindowAttr, kBottomDivider.c_str()},
+    {23, 60, kWindowAttr, "\xCB"},
+    {24, 60, kWindowAttr, "\xBA"},
+    {25, 60, kWindowAttr, "\xCA"},
+    {24, 5, kTableAttr, "                                       (F2) "},
+    {24, 5, kKeyWordAttr, "                                Resize"},
+    {24, 5, kTableAttr, "               (F1)"},
+    {24, 5, kKeyWordAttr, "         Round"},
+    {24, 66, kTableAttr, "     (ESC)"},
+    {24, 66, kKeyWordAttr, "Exit"},
+};
+
+const ScreenText kFamiliesTexts[] = {
+    {11, 25, kDialogAttr, "  Select Component Families   "},
+    {13, 25, kDialogAttr, "Std Resistors   Std Capacitors"},
+    {14, 25, kDialogAttr, "  (F2)     Change %     (F3)"},
+    {15, 25, kDialogAttr, "   none"},
+    {16, 25, kDialogAttr, "     1%"},
+    {17, 25, kDialogAttr, "     5%"},
+    {18, 25, kDialogAttr, "    10%"},
+    {15, 48, kDialogAttr, " none  "},
+    {16, 48, kDialogAttr, " 5%   "},
+    {19, 23, kDialogAttr, "\xC7\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB6"},
+    {20, 25, kDialogAttr, "    OK (F1)     Cancel (ESC)"},
+};
+
+const ScreenText kResizeTexts[] = {
+    {12, 28, kDialogAttr, "Enter New Base Value"},
+    {14, 28, kDialogAttr, "Stage"},
+    {15, 28, kDialogAttr, "Ra"},
+    {16, 28, kDialogAttr, "Rb"},
+    {17, 28, kDialogAttr, "C"},
+    {19, 25, kDialogAttr, "    OK (F1)     Cancel (ESC)"},
+};
+
+// What last rebuilt the table; the Akerberg-Mossberg header differs after each.
+enum class Moment { Opening, Round, Resize };
+
+const char* const kHeaderA1 = "     R1          R2          R3          R4          R5          R6";
+const char* const kHeaderA2 = "     R1          R2          R3          R4          R5         R6";
+const char* const kHeaderB1 = "       R7          R8          C1          C2   ";
+const char* const kHeaderB2 = "       R7          R8          C1          C2          C3 ";
+const char* const kHeaderB3 = "       R7          R8          C1          C2           C3 ";
+
+const char* const kOpenCell = "      open  ";
+
+std::string HeaderLine(bool towThomas, Moment moment) {
+  const char* a = !towThomas && moment == Moment::Round ? kHeaderA2 : kHeaderA1;
+  const char* b = towThomas ? kHeaderB1 : (moment == Moment::Resize ? kHeaderB3 : kHeaderB2);
+  return PadRight(a, 70) + b;
+}
+
+std::string ValueCell(double v) { return FormatExponent(v, 8, 2, ExponentStyle::Scientific); }
+std::string ResistorCell(double r) { return IsOpenResistor(r) ? kOpenCell : ValueCell(r); }
+
+std::string StageLine(const DesignState& d, int i, bool towThomas) {
+  std::string line;
+  for (const Slots<double>* r : {&d.R1, &d.R2, &d.R3, &d.R4, &d.R5, &d.R6, &d.R7, &d.R8}) {
+    line += ResistorCell((*r)[i]);
+  }
+  if (towThomas) {
+    line += ValueCell(d.C1[i]) + ValueCell(d.C2[i]);
+  } else {
+    line += ResistorCell(d.C1[i]) + ResistorCell(d.C2[i]);
+    const double c3 = d.C3[i];
+    line += c3 > 1e15 || c3 < 1e-18 ? kOpenCell : ValueCell(c3);
+  }
+  return line;
+}
+
+struct RcTable {
+  bool towThomas = false;
+  int scroll = 1;  // first character of the table lines shown
+  std::array<std::string, kShownLines + 1> lines;  // 1..17
+};
+
+void Build(RcTable& t, const DesignState& d, Moment moment) {
+  for (std::string& l : t.lines) l.clear();
+  t.lines[1] = HeaderLine(t.towThomas, moment);
+  const int stages = std::min<int>(d.StageCount, kMaxShownStages);
+  for (int i = 1; i <= stages; ++i) t.lines[static_cast<std::size_t>(2 + i)] = StageLine(d, i, t.towThomas);
+}
+
+void Show(TextKit& kit, const RcTable& t, const DesignState& d) {
+  for (int l = 1; l <= kShownLines; ++l) {
+    const std::string& line = t.lines[static_cast<std::size_t>(l)];
+    const std::size_t from = static_cast<std::size_t>(t.scroll - 1);
+    const std::string part = from < line.size() ? line.substr(from, kShownWidth) : std::string();
+    kit.FastWrite(PadRight(part, kShownWidth), 4 + l, 13, kTableAttr);
+  }
+  kit.FastWrite(kTopDivider, 6, 1, kWindowAttr);
+  kit.FastWrite("\xCB", 6, 11, kWindowAttr);
+  kit.FastWrite(kRightDivider, 6, 12, kWindowAttr);
+  const int stages = std::min<int>(d.StageCount, kMaxShownStages);
+  for (int i = 1; i <= stages; ++i) {
+    kit.FastWrite("\xBA", 6 + i, 11, kWindowAttr);
+    kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 6 + i, 4, kTableAttr);
+    kit.FastWrite(IntToText(d.StageOrder[i]), 6 + i, 7, kTableAttr);
+  }
+}
+
+void DrawFamilyMarkers(TextKit& kit, int resistorFamily, int capacitorFamily) {
+  for (int code = 1; code <= 4; ++code) kit.FastWrite(code == resistorFamily ? "\x10" : " ", 14 + code, 26, kDialogAttr);
+  for (int code = 1; code <= 2; ++code) kit.FastWrite(code == capacitorFamily ? "\x10" : "  ", 14 + code, 47, kDialogAttr);
+}
+
+// The Resize dialog's entry fields: Stage, Ra, Rb, C.
+constexpr int kResizeFields = 4;
+constexpr int kResizeFieldCol = 37;
+constexpr int kResizeFieldLen = 9;
+int ResizeFieldRow(int field) { return 13 + field; }
+
+}  // namespace
+
+void SelectComponentFamilies(DesignState& d, Platform& p) {
+  TextKit& kit = p.kit;
+  OpenWindow(kit, "MW", 23, 10, 56, 21, true, kDialogAttr, kDialogAttr, kDialogAttr, "");
+  kit.DrawTexts(kFamiliesTexts);
+  int resistorFamily = kResistorsNone;
+  int capacitorFamily = kCapacitorsNone;
+  DrawFamilyMarkers(kit, resistorFamily, capacitorFamily);
+  for (;;) {
+    const Key k = kit.ReadKey();
+    if (KeyChar(k) == 27) break;
+    if (k == keys::F2) {
+      resistorFamily = resistorFamily % 4 + 1;
+    } else if (k == keys::F3) {
+      capacitorFamily = capacitorFamily % 2 + 1;
+    } else if (k == keys::F1) {
+      RoundComponents(d, resistorFamily, capacitorFamily);
+      AnalyzeRcStages(d);
+      break;
+    }
+    DrawFamilyMarkers(kit, resistorFamily, capacitorFamily);
+  }
+  CloseWindow(kit);
+}
+
+void ResizeDialog(DesignState& d, Platform& p) {
+  TextKit& kit = p.kit;
+  OpenWindow(kit, "MW", 23, 10, 56, 20, true, kDialogAttr, kDialogAttr, kDialogAttr, " Resize ");
+  RegisterEditKeys(kit);
+  kit.DrawTexts(kResizeTexts);
+  std::array<std::string, kResizeFields + 1> texts;  // 1..4
+  std::int16_t stage = 0;
+  double values[kResizeFields + 1] = {};  // Ra, Rb, C at 2..4
+  int field = 1;
+  for (;;) {
+    ClearFieldErrors(d.FieldError);
+    bool escaped = false;
+    std::string& text = texts[static_cast<std::size_t>(field)];
+    const int row = ResizeFieldRow(field);
+    kit.Edit("", row, kResizeFieldCol, kResizeFieldLen, kTableAttr, kEditAttr, kEditAttr, escaped, text);
+    kit.FastWrite(PadRight(text, 10), row, kResizeFieldCol, kDialogAttr);
+    std::uint8_t& error = d.FieldError.flag[field];
+    if (field == 1) {
+      ParseInteger(text, stage, error);
+    } else {
+      ParseNumber(text, values[field], error);
+    }
+    SummarizeFieldErrors(d.FieldError);
+    if (escaped) break;
+    if (stage < 1 || stage > d.StageCount) {
+      ShowWarning(kit, "Bad stage number");
+      continue;
+    }
+    if (error != 0) {
+      ShowWarning(kit, "Bad Component Value");
+      continue;
+    }
+    const int command = kit.LastEditCommand();
+    if (command == kCmdEnter || command == kCmdDown) {
+      field = field % kResizeFields + 1;
+    } else if (command == kCmdUp) {
+      field = field == 1 ? kResizeFields : field - 1;
+    } else if (command == kCmdF1) {
+      const double Ra = values[2], Rb = values[3], C = values[4];
+      if (texts[1].empty() || texts[2].empty() || texts[3].empty() || texts[4].empty()) {
+        ShowWarning(kit, "Need Input");
+      } else if (C <= 0 || Ra <= 0 || Rb <= 0) {
+        ShowWarning(kit, "Bad component value");
+      } else {
+        SynthesizeRcStage(d, stage, Ra, Rb, C);
+        break;
+      }
+    }
+  }
+  CloseWindow(kit);
+}
+
+void ShowRcWindow(DesignState& d, Platform& p, int command) {
+  TextKit& kit = p.kit;
+  RcTable table;
+  table.towThomas = command == kTowThomasCommand;
+  OpenWindow(kit, "rcw", 1, 3, 80, 25, true, kWindowAttr, kWindowAttr, kTitleAttr, " RC Biquads ");
+  kit.HideCursor();
+  kit.DrawTexts(kRcTexts);
+  kit.FastWrite(table.towThomas ? "    Tow - Thomas   " : "Akerberg - Mossberg", 4, 31, kTableAttr);
+  Build(table, d, Moment::Opening);
+  Show(kit, table, d);
+  for (;;) {
+    const Key k = kit.ReadKey();
+    if (KeyChar(k) == 27) break;
+    if (k == keys::F1) {
+      SelectComponentFamilies(d, p);
+      Build(table, d, Moment::Round);
+    } else if (k == keys::F2) {
+      ResizeDialog(d, p);
+      Build(table, d, Moment::Resize);
+    } else if (k == keys::Right) {
+      table.scroll = std::min(table.scroll + 1, kMaxScroll);
+    } else if (k == keys::Left) {
+      table.scroll = std::max(table.scroll - 1, 1);
+    } else {
+      continue;
+    }
+    Show(kit, table, d);
+  }
+  CloseWindow(kit);
+  kit.ShowCursor();
+}
+
+void RcBiquadsCommand(DesignState& d, Platform& p, int command) {
+  // The base capacitor chosen last is kept for the whole run, for stages outside the table.
+  static RcBaseMemory memory;
+  for (int i = 1; i <= d.StageCount; ++i) {
+    const RcBaseValues base = ChooseRcBaseValues(d, i, memory);
+    SynthesizeRcStage(d, i, base.R, base.R, base.C);
+  }
+  ShowRcWindow(d, p, command);
+}
+
+}  // namespace talverne

@@ -1,0 +1,170 @@
+// The SC Biquads window and the SC command: synthesis, then the table of capacitors with
+// the unit-capacitor field.
+
+#include "circuits/sc_window.h"
+
+#include <string>
+#include <vector>
+
+#include "circuits/sc_synthesis.h"
+#include "core/numbers.h"
+#include "shell/commands.h"
+#include "shell/dialogs.h"
+
+namespace talverne {
+namespace {
+
+constexpr std::uint8_t kWindowAttr = 20;
+constexpr std::uint8_t kTitleAttr = 28;
+constexpr std::uint8_t kTableAttr = 30;
+constexpr std::uint8_t kKeyWordAttr = 31;
+constexpr std::uint8_t kEditAttr = 126;
+
+constexpr int kShownStages = 15;  // rows 7..21
+constexpr int kShownWidth = 66;
+constexpr int kLineLength = 100;
+constexpr int kMaxScroll = 40;
+
+// Editor commands of the unit-capacitor field.
+constexpr int kCmdResize = 21;
+constexpr int kCmdLeft = 22;
+constexpr int kCmdRight = 23;
+constexpr int kCmdLineUp = 28;
+constexpr int kCmdLineDown = 29;
+
+const std::string kTopDivider = "\xCC" + std::string(11, '\xCD');
+const std::string kRightDivider = std::string(68, '\xCD') + "\xB9";
+const std::string kBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
+
+const ScreenText kScTexts[] = {
+    {2, 46, 116, "                 Scroll (L/R Arrow)"},
+    {4, 2, kTableAttr, " Stg   "},
+    {5, 2, kTableAttr, " No  Sch  "},
+    {23, 1, kWindowAttr, kBottomDivider.c_str()},
+    {24, 7, kTableAttr, "Unit Cap Size: "},
+    {24, 34, kTableAttr, "         (F1)"},
+    {24, 34, kKeyWordAttr, "  Resize"},
+    {24, 61, kTableAttr, "     (ESC)"},
+    {24, 61, kKeyWordAttr, "Exit"},
+    {23, 52, kWindowAttr, "\xCB"},
+    {24, 52, kWindowAttr, "\xBA"},
+    {25, 52, kWindowAttr, "\xCA"},
+};
+// The hint when the stages also scroll up and down.
+const ScreenText kTallHint = {2, 46, 116, "         Scroll (L/R, Up/Dn Arrow)"};
+
+const char* const kHeader = "      C1        C2        C3        C4        C5        C6        Ca        Cb";
+
+std::string StageLine(const DesignState& d, int i) {
+  std::string line;
+  for (const Slots<double>* c : {&d.C1, &d.C2, &d.C3, &d.C4, &d.C5, &d.C6, &d.Ca, &d.Cb}) {
+    line += FormatEngineering((*c)[i], 10, 3);
+  }
+  return line.substr(0, kLineLength);
+}
+
+struct ScTable {
+  int scroll = 1;    // first character shown
+  int topStage = 1;  // first stage shown
+  std::string header;
+  std::vector<std::string> stages;  // stage i at i - 1
+};
+
+void Build(ScTable& t, const DesignState& d) {
+  t.header = PadRight(kHeader, kLineLength);
+  t.stages.clear();
+  for (int i = 1; i <= d.StageCount; ++i) t.stages.push_back(StageLine(d, i));
+}
+
+std::string Visible(const std::string& line, int scroll) {
+  const std::size_t from = static_cast<std::size_t>(scroll - 1);
+  return PadRight(from < line.size() ? line.substr(from, kShownWidth) : std::string(), kShownWidth);
+}
+
+void Show(TextKit& kit, const ScTable& t, const DesignState& d) {
+  kit.FastWrite(Visible(t.header, t.scroll), 5, 12, kTableAttr);
+  for (int row = 0; row < kShownStages; ++row) {
+    const int i = t.topStage + row;
+    const bool shown = i <= d.StageCount;
+    kit.FastWrite(Visible(shown ? t.stages[static_cast<std::size_t>(i - 1)] : std::string(), t.scroll), 7 + row, 12,
+                  kTableAttr);
+    kit.FastWrite("         ", 7 + row, 2, kWindowAttr);  // a scrolled-out stage number leaves nothing
+    if (!shown) continue;
+    kit.FastWrite("\xBA", 7 + row, 11, kWindowAttr);
+    kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 7 + row, 4, kTableAttr);
+    kit.FastWrite(IntToText(d.StageSchematic[i]), 7 + row, 7, kTableAttr);
+  }
+  kit.FastWrite(kTopDivider, 6, 1, kWindowAttr);
+  kit.FastWrite("\xCB", 6, 11, kWindowAttr);
+  kit.FastWrite(kRightDivider, 6, 12, kWindowAttr);
+}
+
+void Bind(TextKit& kit, int command, Key key, const char* failure) {
+  if (!kit.AddEditCommand(command, key)) FatalError(kit, failure);
+}
+
+}  // namespace
+
+void ShowScWindow(DesignState& d, Platform& p) {
+  TextKit& kit = p.kit;
+  OpenWindow(kit, "scw", 1, 3, 80, 25, true, kWindowAttr, kWindowAttr, kTitleAttr, " SC Biquads ");
+  kit.HideCursor();
+  kit.DrawTexts(kScTexts);
+  const bool tall = d.StageCount > kShownStages;
+  if (tall) kit.DrawTexts({&kTallHint, 1});
+  ScTable table;
+  Build(table, d);
+  Show(kit, table, d);
+  Bind(kit, kCmdResize, keys::F1, "Error Adding Command F1");
+  Bind(kit, kCmdLeft, keys::Left, "Error Adding left Key");
+  Bind(kit, kCmdRight, keys::Right, "Error Adding right Key");
+  Bind(kit, kCmdLineUp, keys::Up, "Error Adding Up Key");
+  Bind(kit, kCmdLineDown, keys::Down, "Error Adding Down Key");
+  std::string unitText = "1     ";
+  for (;;) {
+    bool escaped = false;
+    kit.Edit("", 24, 22, 6, kTableAttr, kEditAttr, kEditAttr, escaped, unitText);
+    if (escaped) break;
+    const int command = kit.LastEditCommand();
+    if (command == kCmdResize) {
+      double unit = 0.0;
+      std::uint8_t error = 0;
+      ParseNumber(unitText, unit, error);
+      if (error != 0 || !ResizeUnitCapacitor(d, unit)) {
+        ShowWarning(kit, "Error in Unit Cap Size");
+        continue;
+      }
+      Build(table, d);
+    } else if (command == kCmdRight) {
+      table.scroll = std::min(table.scroll + 1, kMaxScroll);
+    } else if (command == kCmdLeft) {
+      table.scroll = std::max(table.scroll - 1, 1);
+    } else if (command == kCmdLineDown && tall) {
+      table.topStage = std::min(table.topStage + 1, d.StageCount - kShownStages + 1);
+    } else if (command == kCmdLineUp && tall) {
+      table.topStage = std::max(table.topStage - 1, 1);
+    } else {
+      continue;
+    }
+    Show(kit, table, d);
+  }
+  // Left and Right move the cursor again in the next window's fields.
+  kit.ClearEditCommands();
+  RegisterEditKeys(kit);
+  CloseWindow(kit);
+  kit.ShowCursor();
+}
+
+void ScBiquadsCommand(DesignState& d, Platform& p) {
+  const ScSynthesisResult result = SynthesizeScStages(d);
+  if (!result.ok) {
+    // No circuit was made: no netlist may be written from the parts of an earlier one.
+    d.CircuitType = CircuitType::None;
+    ShowWarning(p.kit, "Stage " + IntToText(static_cast<std::int16_t>(result.badStage)) +
+                           " cannot be realized as a SC biquad");
+    return;
+  }
+  ShowScWindow(d, p);
+}
+
+}  // namespace talverne
