@@ -4,6 +4,7 @@
 // command line or script; 3 when the script ran out while the program waited for a key.
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
       std::cerr << "talverne-headless: " << error << "\n";
     }
     code = kScriptEnded;
+  } catch (const std::exception& e) {
+    std::cerr << "talverne-headless: the program stopped: " << e.what() << "\n";
+    code = 1;
   }
   if (!terminal.LastSnapshotError().empty()) {
     std::cerr << "talverne-headless: snapshot failed: " << terminal.LastSnapshotError() << "\n";

@@ -68,6 +68,9 @@ for _ in $(seq 50); do
 done
 tm capture-pane -p -t tv | grep -qF "WARNING" && fail "the warning did not close on Esc"
 wait_for "│ S domain │" || fail "the Coefficients drop-down did not stay open"
+# Arrow keys: Esc back to the bar, Right to Circuits, Down opens it.
+keys Escape Right Down
+wait_for "│ RC Biquads > │" || fail "arrow keys did not open the Circuits drop-down"
 keys Escape M-f q
 for _ in $(seq 100); do
   [ -s "$work/status" ] && break
