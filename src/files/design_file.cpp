@@ -275,6 +275,16 @@ void SaveDesign(DesignState& d, Platform& p, const std::string& path) {
   }
 }
 
+// The design takes the name stored in its file, but only as a name in the folder it was
+// opened from: a stored directory part (from another machine, or crafted) must not decide
+// where the next Save writes.
+std::string StoredNameBesideFile(const std::string& stored, const std::string& openedPath) {
+  const std::size_t cut = stored.find_last_of("/\\:");
+  const std::string name = cut == std::string::npos ? stored : stored.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") return openedPath;
+  return JoinPath(DirectoryPart(openedPath), name);
+}
+
 void LoadDesign(DesignState& d, Platform& p, const std::string& path) {
   std::string bytes, reason;
   if (!p.files.ReadFileStart(path, kDesignRecordSize, &bytes, &reason)) {
@@ -294,6 +304,7 @@ void LoadDesign(DesignState& d, Platform& p, const std::string& path) {
       return;
     case RecordResult::Ok:
       ApplyRecordToDesign(r, d);
+      d.FileName = StoredNameBesideFile(r.FileName, path);
       return;
   }
 }

@@ -54,6 +54,10 @@ enum class RecordResult { Ok, Empty, WrongFileType };
 RecordResult DecodeDesignRecord(std::string_view bytes, DesignFileRecord* r);
 // Copies the stored fields into the design; FileName becomes the stored name.
 void ApplyRecordToDesign(const DesignFileRecord& r, DesignState& d);
+// The name an opened design goes by: the stored name's file-name part, in the folder of
+// the opened file ("\\", "/" and ":" all end a directory part); the opened path itself when
+// the stored name has no usable file-name part.
+std::string StoredNameBesideFile(const std::string& stored, const std::string& openedPath);
 
 enum class AppendResult { Ok, OrderTooHigh, TooManyStages, MixedDataTypes };
 // The stored design with the current design's stages behind its own. The record keeps

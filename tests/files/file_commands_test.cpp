@@ -107,8 +107,9 @@ TEST(LoadDesign, EveryOutcome) {
     const char* fileName;
   };
   const Case kCases[] = {
-      {"record", true, good, "", Approximation::Elliptic, "work/BANDPASS.FI"},
-      {"longer file", true, good + "trailing", "", Approximation::Elliptic, "work/BANDPASS.FI"},
+      // The stored directory part gives way to the folder the file was opened from.
+      {"record", true, good, "", Approximation::Elliptic, "BANDPASS.FI"},
+      {"longer file", true, good + "trailing", "", Approximation::Elliptic, "BANDPASS.FI"},
       {"empty", true, "", "Cannot not read that file", Approximation::None, "x.fil"},
       {"one byte short", true, good.substr(0, 3578), "Wrong file type", Approximation::None, "Untitled"},
       {"corrupt", true, corrupt, "Wrong file type", Approximation::None, "Untitled"},
@@ -125,6 +126,24 @@ TEST(LoadDesign, EveryOutcome) {
     EXPECT_EQ(d.FileName, c.fileName) << c.what;
     if (c.approximation == Approximation::None) { EXPECT_EQ(d.StageCount, 0) << c.what; }
   }
+}
+
+TEST(LoadDesign, StoredNameNeverLeavesTheOpenedFolder) {
+  struct Case {
+    const char* stored;
+    const char* opened;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {"LP.fil", "LP.fil", "LP.fil"},
+      {"LP.fil", "designs/old/COPY.fil", "designs/old/LP.fil"},
+      {"../../etc/x.fil", "work/a.fil", "work/x.fil"},
+      {"/etc/passwd", "a.fil", "passwd"},
+      {"C:\\FILTERS\\LP.FIL", "a.fil", "LP.FIL"},
+      {"", "work/a.fil", "work/a.fil"},
+      {"work/..", "b/a.fil", "b/a.fil"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(StoredNameBesideFile(c.stored, c.opened), c.name) << c.stored;
 }
 
 DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Continuous) {
