@@ -1,5 +1,6 @@
 #include "circuits/rc_synthesis.h"
 
+#include <initializer_list>
 #include <cmath>
 
 namespace talverne {
