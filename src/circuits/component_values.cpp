@@ -1,5 +1,6 @@
 #include "circuits/component_values.h"
 
+#include <initializer_list>
 #include <array>
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "circuits/rc_synthesis.h"
 
+#include <initializer_list>
 #include <cmath>
 
 namespace talverne {
@@ -52,10 +53,11 @@ void SynthesizeTowThomas(DesignState& d, int i, Real Ra, Real Rb, Real C) {
     const Real denominator = Rb - C * K1 * t * Q * Ra * R6;
     // A zero denominator asks for no current through R4 at all: an open R4 realizes it.
     if (denominator != 0) R4 = (Ra * R6 * t * Q) / denominator;
-  } else if (K1 >= eps) {
+  } else if (std::fabs(K1) >= eps) {
     // Without the s^2 feed-in, R4 alone carries K1 = -1/(C R4): the stage is realized with
-    // the opposite sign, which the magnitude does not see.
-    R4 = 1 / (C * K1);
+    // the opposite sign, which the magnitude does not see. A K1 read back from such a
+    // circuit is negative already and must survive a resize.
+    R4 = 1 / (C * std::fabs(K1));
   }
   d.R4[i] = static_cast<double>(R4);
   d.R6[i] = static_cast<double>(R6);

@@ -3,6 +3,7 @@
 
 #include "circuits/rc_window.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 

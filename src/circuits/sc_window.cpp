@@ -3,6 +3,8 @@
 
 #include "circuits/sc_window.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 

@@ -375,6 +375,14 @@ bool NcursesTerminal::Impl::ReadOne(bool wait, Key& key) {
         key = AltKeyForLetter(static_cast<char>(next));
         return true;
       }
+      if (r2 == OK && next == '[') {
+        // A key sequence curses does not know: swallow it rather than read it as Esc.
+        for (int i = 0; i < 16; ++i) {
+          wint_t part = 0;
+          if (get_wch(&part) != OK || (part >= 0x40 && part <= 0x7E)) break;
+        }
+        return false;
+      }
       if (r2 != ERR) unget_wch(static_cast<wchar_t>(next));
       key = keys::Esc;
       return true;

@@ -190,6 +190,16 @@ TEST(RcSynthesis, TowThomasBandPassRealizesK1ThroughR4) {
   ExpectNear(d.R4[1], 1 / (1e-8 * 200.0), "R4 = 1/(C K1)");
 }
 
+TEST(RcSynthesis, TowThomasBandPassSurvivesAResizeAfterAnalysis) {
+  DesignState d = OneStage(CircuitType::TowThomas, 2, 0, 200.0, 0, 5.0, 1e3);
+  SynthesizeRcStage(d, 1, 1e5, 1e5, 1e-8);
+  AnalyzeRcStages(d);  // as after a Round: K1 now reads -200
+  SynthesizeRcStage(d, 1, 2e4, 3e4, 4.7e-8);
+  AnalyzeRcStages(d);
+  ExpectNear(d.K1[1], -200.0, "K1", 1e3);
+  ExpectNear(d.Q[1], 5.0, "Q");
+}
+
 TEST(RcSynthesis, TowThomasZeroR4DenominatorLeavesR4Open) {
   // Rb = C K1 t Q Ra R6 when K1 = K2 Wo / Q: no current is wanted through R4.
   const double Wo = 1e3, Q = 2.0, K2 = 1.0;
