@@ -273,7 +273,7 @@ void NcursesTerminal::Impl::DrawGraphics() {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kGraphicsWidth) * kGraphicsHeight * 4);
   const auto& pixels = graphics->Pixels();
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    const std::uint32_t rgb = VgaColor(pixels[i]);
+    const std::uint32_t rgb = graphics->DisplayRgb(pixels[i]);  // 0 shows the background colour
     rgba[4 * i + 0] = static_cast<std::uint8_t>(rgb >> 16);
     rgba[4 * i + 1] = static_cast<std::uint8_t>(rgb >> 8);
     rgba[4 * i + 2] = static_cast<std::uint8_t>(rgb);

@@ -28,7 +28,7 @@ TEST(FileNames, DesignFilePath) {
   for (const PathCase& c : kCases) {
     std::string path;
     EXPECT_EQ(DesignFilePath(c.typed, c.checkNameLength, &path), c.ok) << c.typed;
-    if (c.ok) EXPECT_EQ(path, c.path) << c.typed;
+    if (c.ok) { EXPECT_EQ(path, c.path) << c.typed; }
   }
 }
 
@@ -43,7 +43,7 @@ TEST(FileNames, NetlistPath) {
   for (const PathCase& c : kCases) {
     std::string path;
     EXPECT_EQ(NetlistPath(c.typed, ".CIR", &path), c.ok) << c.typed;
-    if (c.ok) EXPECT_EQ(path, c.path) << c.typed;
+    if (c.ok) { EXPECT_EQ(path, c.path) << c.typed; }
   }
 }
 
