@@ -183,6 +183,9 @@ TEST(DesignStandard, EllipticOrdersUpToTheLimitMeetTheirRipple) {
       {FilterType::LowPass, {"1", "1.2", "0.5", "40", ""}},
       {FilterType::LowPass, {"1", "1.02", "0.1", "40", ""}},
       {FilterType::LowPass, {"1", "2", "1", "40", ""}},
+      // Close to 1 the refinement of the zeros settles slowly.
+      {FilterType::LowPass, {"1", "1.001", "1", "40", ""}},
+      {FilterType::LowPass, {"1", "1.003", "3", "40", ""}},
   };
   for (const Case& c : cases) {
     const DesignState specified = Specified({c.type, c.texts}, DataType::Continuous);
