@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -79,6 +80,12 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+FileSizeLimitGuard::FileSizeLimitGuard() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {}
+
+FileSizeLimitGuard::~FileSizeLimitGuard() {
+  if (previous_ != SIG_ERR) std::signal(SIGXFSZ, previous_);
+}
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
   const std::string m = Trim(mask);
@@ -189,6 +196,7 @@ bool DiskFileSystem::WriteFile(const std::string& path, const std::string& bytes
     mode = 0666 & ~mask;
   }
   (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to fail the write
+  const FileSizeLimitGuard limit;
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int savedErrno = errno;
   if (::close(fd) != 0 && ok) {
