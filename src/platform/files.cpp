@@ -129,7 +129,9 @@ bool DiskFileSystem::ReadFile(const std::string& path, std::string* bytes, std::
 bool DiskFileSystem::ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
                                    std::string* error) {
   bytes->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a named pipe without a writer must not stall the program. Regular files
+  // read the same either way.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, Reason());
     return false;

@@ -195,6 +195,13 @@ TEST(DiskFileSystem, ReadFailures) {
   EXPECT_EQ(error, "Is a directory");
   EXPECT_FALSE(fs.Exists(dir.path()));
   EXPECT_FALSE(fs.Exists(""));
+  // A named pipe matches a mask like any file; with nobody writing to it the read finds
+  // nothing at once instead of waiting for a writer forever.
+  ASSERT_EQ(::mkfifo((dir / "pipe.fil").c_str(), 0600), 0);
+  EXPECT_TRUE(fs.Exists(dir / "pipe.fil"));
+  bytes = "stale";
+  EXPECT_TRUE(fs.ReadFileStart(dir / "pipe.fil", 3579, &bytes, &error)) << error;
+  EXPECT_TRUE(bytes.empty());
 }
 
 TEST(DiskFileSystem, ListFilesByMaskAndEveryDirectory) {
