@@ -63,7 +63,18 @@ void InterpolatePoints(NsPointList& list) {
 
 NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows) {
   NsPlan plan;
-  auto refuse = [&plan](NsCheck c) {
+  // A refused requirement leaves the design as it was: kept, the new StageCount would
+  // count stale rows (or zeros) as designed stages, and a new ClockFreq would no longer
+  // match the z coefficients.
+  const Approximation oldApproximation = d.Approximation;
+  const std::int16_t oldStageCount = d.StageCount;
+  const std::int16_t oldSpecCount = d.NsSpecCount;
+  const double oldClock = d.ClockFreq;
+  auto refuse = [&](NsCheck c) {
+    d.Approximation = oldApproximation;
+    d.StageCount = oldStageCount;
+    d.NsSpecCount = oldSpecCount;
+    d.ClockFreq = oldClock;
     plan.check = c;
     return plan;
   };

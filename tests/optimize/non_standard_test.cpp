@@ -105,15 +105,24 @@ TEST(NonStandard, EveryRefusalInItsOrder) {
   };
   for (const Case& c : cases) {
     DesignState d = Fresh(c.stages);
+    d.Approximation = Approximation::Elliptic;  // a design of 7 stages, sampled at 50 kHz
     d.StageCount = 7;
+    d.NsSpecCount = 3;
+    d.ClockFreq = 50000.0;
     d.DataType = c.sampled ? DataType::Sampled : DataType::Continuous;
     d.NsClockText = c.clock;
     const NsPlan plan = CheckNonStandard(d, c.rows);
     EXPECT_EQ(plan.check, c.expected) << c.stages << " " << c.rows.freq[1] << " " << c.rows.freq[2];
-    EXPECT_EQ(d.Approximation, Approximation::User);
-    if (c.expected == NsCheck::BadStageCount) {
-      EXPECT_EQ(d.StageCount, 7);
+    if (c.expected == NsCheck::Ok) {
+      EXPECT_EQ(d.Approximation, Approximation::User);
+      EXPECT_EQ(d.StageCount, 1);
+      continue;
     }
+    // A refusal, however late, leaves the design as it was.
+    EXPECT_EQ(d.Approximation, Approximation::Elliptic) << NsCheckMessage(c.expected);
+    EXPECT_EQ(d.StageCount, 7) << NsCheckMessage(c.expected);
+    EXPECT_EQ(d.NsSpecCount, 3) << NsCheckMessage(c.expected);
+    EXPECT_EQ(d.ClockFreq, 50000.0) << NsCheckMessage(c.expected);
   }
   EXPECT_STREQ(NsCheckMessage(NsCheck::BadLimits), "Invalid  min/max limits");
   EXPECT_STREQ(NsCheckMessage(NsCheck::BadSpecCount), "Invalid number of spec frequencies");
