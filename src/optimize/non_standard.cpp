@@ -169,8 +169,10 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
   }
 
   // Start from the previous stages when they look like a design, else from 1, 2, 3, ...
+  // A first-order row (Q = 0) is no second-order start: its infinite damping would fail
+  // every line search and come back as a second-order stage with Q = 0.
   for (int s = 1; s <= q; ++s) {
-    if (d.Wo[s] > 1.0 && d.Wo[s] < 1e12) {
+    if (d.Wo[s] > 1.0 && d.Wo[s] < 1e12 && d.Q[s] > 0.0) {
       const long double k2 = d.K2[s];
       const long double k1 = d.K1[s] / r;
       const long double k0 = d.K0[s] / (r * r);

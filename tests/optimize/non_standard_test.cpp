@@ -219,6 +219,23 @@ TEST(NonStandard, LimitFieldsForThePlotDefaults) {
   EXPECT_EQ(d.PassBandRipple, -30.0);  // no Max limit leaves -100, below -40
 }
 
+TEST(NonStandard, AFirstOrderStageOfTheEarlierDesignIsNoStartPoint) {
+  // A 3rd-order standard design before: stage 1 first order (Q = 0), stage 2 second order.
+  DesignState d = Fresh("2");
+  d.Approximation = Approximation::Butterworth;
+  d.StageCount = 2;
+  d.StageOrder[1] = 1;
+  d.K0[1] = d.Wo[1] = 6283.0;
+  d.StageOrder[2] = 2;
+  d.Q[2] = 1.0;
+  d.Wo[2] = 6283.0;
+  d.K0[2] = 6283.0 * 6283.0;
+  const NsPlan plan = CheckNonStandard(d, Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "30"}}));
+  ASSERT_EQ(plan.check, NsCheck::Ok);
+  EXPECT_EQ(ComputeNonStandard(d, plan), kOptFeasible);
+  for (int s = 1; s <= 2; ++s) EXPECT_GT(d.Q[s], 0.0) << s;
+}
+
 TEST(NonStandard, ARepeatedComputeStartsFromThePreviousStages) {
   DesignState d = Fresh("2");
   const NsRowTexts rows = Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "30"}});
