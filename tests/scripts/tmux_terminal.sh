@@ -14,8 +14,8 @@ fi
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 work=$(mktemp -d)
-socket="talverne-test-$$"
-tm() { tmux -u -L "$socket" "$@"; }
+socket="$work/tmux.socket"  # inside work, so the cleanup removes it
+tm() { tmux -u -S "$socket" "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 fail() {
