@@ -76,7 +76,15 @@ void SynthesizeAkerbergMossberg(DesignState& d, int i, Real Ra, Real Rb, Real C)
   const Real C3 = K2 * C;
   d.C3[i] = static_cast<double>(C3 < kTiny ? kTiny : C3);
   d.R8[i] = static_cast<double>(K0 >= eps ? Ra * Wo * Wo / K0 : kBig);
-  d.R4[i] = static_cast<double>(K1 >= eps ? 1 / (K1 * C) : kBig);
+  Real R4 = kBig;
+  if (K1 >= eps) {
+    R4 = 1 / (K1 * C);
+  } else if (K2 < eps && K1 <= -eps) {
+    // A Tow-Thomas stage without the s^2 feed-in reads back its K1 negated; without K2 the
+    // sign is not heard, so its magnitude keeps such a band pass passing here too.
+    R4 = 1 / (-K1 * C);
+  }
+  d.R4[i] = static_cast<double>(R4);
   d.R5[i] = kOpenResistor;
 }
 

@@ -200,6 +200,18 @@ TEST(RcSynthesis, TowThomasBandPassSurvivesAResizeAfterAnalysis) {
   ExpectNear(d.Q[1], 5.0, "Q");
 }
 
+TEST(RcSynthesis, BandPassRoundedAsTowThomasStillPassesAsAkerbergMossberg) {
+  DesignState d = OneStage(CircuitType::TowThomas, 2, 0, 200.0, 0, 5.0, 1e3);
+  SynthesizeAll(d);
+  AnalyzeRcStages(d);  // K1 now reads -200
+  d.CircuitType = CircuitType::AkerbergMossberg;
+  SynthesizeAll(d);
+  EXPECT_FALSE(IsOpenResistor(d.R4[1]));
+  AnalyzeRcStages(d);
+  ExpectNear(d.K1[1], 200.0, "K1", 1e3);
+  ExpectNear(d.Q[1], 5.0, "Q");
+}
+
 TEST(RcSynthesis, TowThomasZeroR4DenominatorLeavesR4Open) {
   // Rb = C K1 t Q Ra R6 when K1 = K2 Wo / Q: no current is wanted through R4.
   const double Wo = 1e3, Q = 2.0, K2 = 1.0;
