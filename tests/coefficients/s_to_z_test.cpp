@@ -232,6 +232,11 @@ TEST(TransformZToS, BadStageLeavesTheTableAsItWas) {
       {"forward Euler 2 D2 + D1 = 0", SToZMethod::ForwardEuler, 2, 0.5, 1, 1, 1, -2, 1.5},
       {"backward Euler D0 = 0", SToZMethod::BackwardEuler, 1, 0, 1, 1, 0, 1, 0},
       {"backward Euler negative root", SToZMethod::BackwardEuler, 2, 1, 1, 1, 1, -3, 1},
+      // Poles at z = 1 and z = 0.5 read back as Wo = 0 and Q = 0.
+      {"bilinear pole at z = 1", SToZMethod::Bilinear, 2, 0.5, 1, 1, 1, -1.5, 0.5},
+      {"modified bilinear pole at z = 1", SToZMethod::ModifiedBilinear, 2, 0, 1, 0, 1, -1.5, 0.5},
+      {"forward Euler pole at z = 1", SToZMethod::ForwardEuler, 2, 0.5, 1, 1, 1, -1.5, 0.5},
+      {"backward Euler pole at z = 1", SToZMethod::BackwardEuler, 2, 0.5, 1, 1, 1, -1.5, 0.5},
   };
   for (const Case& c : kCases) {
     DesignState d;
