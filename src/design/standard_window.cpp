@@ -346,6 +346,10 @@ class StandardWindow {
         d_.Approximation = previous;
         ShowWarning(kit_, kNoConvergenceText);
         return;
+      case DesignResult::OutOfRange:
+        d_.Approximation = previous;
+        ShowWarning(kit_, kOutOfRangeText);
+        return;
       case DesignResult::BadTransform:
         d_.Approximation = previous;
         ShowWarning(kit_, "Stage " + std::to_string(outcome.badStage) + " cannot be transformed to the z domain");

@@ -460,6 +460,13 @@ DesignOutcome DesignStandard(DesignState& d, Approximation approximation) {
   w.PlotStageCount = w.StageCount;
   w.CircuitType = CircuitType::None;
   if (band) w.Order = static_cast<std::int16_t>(2 * N);
+  // Edges near the ends of the number range (typed as 1e-250, say) underflow or overflow
+  // on the way; such a table is refused, never stored.
+  for (int i = 1; i <= w.StageCount; ++i) {
+    if (!(w.Wo[i] > 0.0)) return {DesignResult::OutOfRange};
+    for (double v : {w.K2[i], w.K1[i], w.K0[i], w.Q[i], w.Wo[i]})
+      if (!std::isfinite(v)) return {DesignResult::OutOfRange};
+  }
   if (w.DataType == DataType::Sampled) {
     const TransformResult t = TransformSToZ(w);
     if (!t.ok) return {DesignResult::BadTransform, t.badStage};

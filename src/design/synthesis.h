@@ -14,10 +14,12 @@ enum class DesignResult {
   TooHigh,         // the chosen order is above 30
   NoConvergence,   // the root finder did not converge; nothing changed
   BadTransform,    // a stage could not be taken to the z domain; nothing changed
+  OutOfRange,      // a stage value would not be a finite number; nothing changed
 };
 inline constexpr const char* kNoOrderText = "Find the order first";
 inline constexpr const char* kTooHighText = "Exceeds max allowed order";
 inline constexpr const char* kNoConvergenceText = "Root finder did not converge";
+inline constexpr const char* kOutOfRangeText = "Design values out of range";
 
 struct DesignOutcome {
   DesignResult result = DesignResult::Ok;

@@ -228,6 +228,22 @@ TEST(StandardWindow, RootFinderFailureKeepsThePreviousDesign) {
   EXPECT_EQ(after.Text(21, 46, 2), "  ");
 }
 
+// Edges at the bottom of the number range give no stages of numbers: refused, nothing marked.
+TEST(StandardWindow, DesignOutOfRangeIsRefused) {
+  const std::string spec = LowPassKeys("1e-250", "2e-250", "1", "40") + "F3 ";
+  FakePlatform warned;
+  DesignState w = Fresh();
+  EXPECT_FALSE(RunWindow(warned, w, FilterType::LowPass, spec + "F4"));
+  EXPECT_EQ(WarningShown(warned), "Design values out of range");
+
+  FakePlatform after;
+  DesignState d = Fresh();
+  RunWindow(after, d, FilterType::LowPass, spec + "F4 Esc");
+  EXPECT_EQ(d.Approximation, Approximation::None);
+  EXPECT_EQ(d.StageCount, 0);
+  EXPECT_EQ(after.Text(18, 46, 2), "  ");
+}
+
 TEST(StandardWindow, UpFromTheFirstFieldReachesTheClock) {
   for (FilterType type : {FilterType::LowPass, FilterType::BandReject}) {
     FakePlatform fp;

@@ -324,6 +324,26 @@ TEST(DesignStandard, RefusalsLeaveTheTableAlone) {
   EXPECT_EQ(broken.StageCount, before.StageCount);
   EXPECT_EQ(broken.K0, before.K0);
   EXPECT_EQ(broken.Q, before.Q);
+
+  // Edges at the bottom of the number range: where the scaled gains would not be numbers
+  // the design is refused and nothing is stored; what is stored is finite.
+  const DesignState tiny = Specified({FilterType::LowPass, {"1e-250", "2e-250", "1", "40", ""}}, DataType::Continuous);
+  int refused = 0;
+  for (Approximation a : kApproximations) {
+    DesignState t = tiny;
+    const DesignResult result = DesignStandard(t, a).result;
+    if (result == DesignResult::OutOfRange) {
+      ++refused;
+      EXPECT_EQ(t.StageCount, tiny.StageCount);
+      EXPECT_EQ(t.K0, tiny.K0);
+      continue;
+    }
+    ASSERT_EQ(result, DesignResult::Ok);
+    for (int i = 1; i <= t.StageCount; ++i) {
+      for (double v : {t.K2[i], t.K1[i], t.K0[i], t.Q[i], t.Wo[i]}) EXPECT_TRUE(std::isfinite(v)) << static_cast<int>(a);
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 TEST(DesignStandard, SampledDesignsGetZDomainStages) {
