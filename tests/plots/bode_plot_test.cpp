@@ -4,6 +4,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "plots/plots.h"
 #include "support/fake_platform.h"
@@ -273,6 +274,14 @@ TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
   EXPECT_EQ(At(Column(0), kBottom - 1), 15);
   const double g150 = 1 / std::sqrt(1 + 1 / 9.0);  // 3 kHz
   EXPECT_EQ(At(Column(150), Row(20 * std::log10(g150), -40, 10)), 15);
+
+  // However low the bottom of the range.
+  FakePlatform deep;
+  DesignState e = d;
+  e.PlotYMin = -2e6;
+  deep.Keys("Esc");
+  BodePlot(e, deep.platform, "lo", "hi", "bottom", "top");
+  EXPECT_EQ(deep.graphics.PixelAbsolute(Column(0), kBottom - 1), 15);
 }
 
 TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {
