@@ -29,7 +29,8 @@ void SynthesizeFirstOrder(DesignState& d, int i, Real C) {
   const Real eps = kCoefficientFloor;
   d.C2[i] = static_cast<double>(C);
   d.R1[i] = static_cast<double>(K0 > eps ? 1 / (K0 * C) : kBig);
-  d.R2[i] = static_cast<double>(1 / (Wo * C));
+  // Wo = 0 is an integrator: no resistor across C2, rather than an infinite one.
+  d.R2[i] = static_cast<double>(Wo != 0 ? 1 / (Wo * C) : kBig);
   d.C1[i] = static_cast<double>(K1 > eps ? K1 * C : kTiny);
   for (Slots<double>* r : {&d.R3, &d.R4, &d.R5, &d.R6, &d.R7, &d.R8}) (*r)[i] = kOpenResistor;
   if (d.CircuitType == CircuitType::AkerbergMossberg) d.C3[i] = kAbsentCapacitor;
@@ -76,7 +77,15 @@ void SynthesizeAkerbergMossberg(DesignState& d, int i, Real Ra, Real Rb, Real C)
   const Real C3 = K2 * C;
   d.C3[i] = static_cast<double>(C3 < kTiny ? kTiny : C3);
   d.R8[i] = static_cast<double>(K0 >= eps ? Ra * Wo * Wo / K0 : kBig);
-  d.R4[i] = static_cast<double>(K1 >= eps ? 1 / (K1 * C) : kBig);
+  Real R4 = kBig;
+  if (K1 >= eps) {
+    R4 = 1 / (K1 * C);
+  } else if (K2 < eps && K1 <= -eps) {
+    // A Tow-Thomas stage without the s^2 feed-in reads back its K1 negated; without K2 the
+    // sign is not heard, so its magnitude keeps such a band pass passing here too.
+    R4 = 1 / (-K1 * C);
+  }
+  d.R4[i] = static_cast<double>(R4);
   d.R5[i] = kOpenResistor;
 }
 
@@ -84,12 +93,12 @@ void SynthesizeAkerbergMossberg(DesignState& d, int i, Real Ra, Real Rb, Real C)
 Real Conductance(double r) { return IsOpenResistor(r) ? 0.0L : 1 / static_cast<Real>(r); }
 
 void AnalyzeFirstOrder(DesignState& d, int i) {
-  const Real C1 = d.C1[i], C2 = d.C2[i], R1 = d.R1[i], R2 = d.R2[i];
+  const Real C1 = d.C1[i], C2 = d.C2[i], R1 = d.R1[i];
   d.K2[i] = 0.0;
   d.Q[i] = 0.0;
   d.K1[i] = static_cast<double>(IsAbsentCapacitor(d.C1[i]) ? 0.0L : C1 / C2);
   d.K0[i] = static_cast<double>(IsOpenResistor(d.R1[i]) ? 0.0L : 1 / (R1 * C2));
-  d.Wo[i] = static_cast<double>(1 / (R2 * C2));
+  d.Wo[i] = static_cast<double>(Conductance(d.R2[i]) / C2);
 }
 
 void AnalyzeTowThomas(DesignState& d, int i) {

@@ -52,8 +52,8 @@ const ScreenText kScTexts[] = {
     {24, 52, kWindowAttr, "\xBA"},
     {25, 52, kWindowAttr, "\xCA"},
 };
-// The hint when the stages also scroll up and down.
-const ScreenText kTallHint = {2, 46, 116, "         Scroll (L/R, Up/Dn Arrow)"};
+// The hint when the stages also scroll up and down; as long as the usual one, which it covers.
+const ScreenText kTallHint = {2, 46, 116, "          Scroll (L/R, Up/Dn Arrow)"};
 
 const char* const kHeader = "      C1        C2        C3        C4        C5        C6        Ca        Cb";
 

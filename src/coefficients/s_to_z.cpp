@@ -133,7 +133,8 @@ bool BackwardEulerToZ(int order, const SStage& s, long double T, ZStage& z) {
   return true;
 }
 
-// --- z to s, one stage; false on a zero divisor or a negative square root.
+// --- z to s, one stage; false on a zero divisor, or a square root that is negative or, for
+// a second-order stage, zero (Wo = 0 gives Q = 0, and every use of the stage divides by Q).
 
 bool BilinearToS(bool modified, int order, const ZStage& z, long double T, SStage& s) {
   if (order == 1) {
@@ -153,7 +154,7 @@ bool BilinearToS(bool modified, int order, const ZStage& z, long double T, SStag
   const long double P = T * T * (z.D2 - z.D1 + z.D0);
   if (P == 0 || z.D2 == z.D0) return false;
   const long double square = 4 * (z.D2 + z.D1 + z.D0) / P;
-  if (square < 0) return false;
+  if (square <= 0) return false;
   s.K2 = T * T * (z.N2 - z.N1 + z.N0) / P;
   s.K1 = 4 * T * (z.N2 - z.N0) / P;
   s.K0 = 4 * (z.N2 + z.N1 + z.N0) / P;
@@ -195,7 +196,7 @@ bool ForwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
   const long double qDivisor = 2 * z.D2 + z.D1;
   if (z.D2 == 0 || qDivisor == 0) return false;
   const long double square = (z.D2 + z.D1 + z.D0) / (z.D2 * T * T);
-  if (square < 0) return false;
+  if (square <= 0) return false;
   s.K2 = z.N2 / z.D2;
   s.K1 = (2 * z.N2 + z.N1) / (z.D2 * T);
   s.K0 = (z.N2 + z.N1 + z.N0) / (z.D2 * T * T);
@@ -213,7 +214,7 @@ bool BackwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
   const long double qDivisor = -z.D1 - 2 * z.D0;
   if (qDivisor == 0) return false;
   const long double square = (z.D2 + z.D1 + z.D0) / (z.D0 * T * T);
-  if (square < 0) return false;
+  if (square <= 0) return false;
   s.K2 = z.N0 / z.D0;
   s.K1 = -(2 * z.N0 + z.N1) / (z.D0 * T);
   s.K0 = (z.N2 + z.N1 + z.N0) / (z.D0 * T * T);

@@ -10,7 +10,8 @@ namespace talverne {
 long double PrewarpFreq(long double f, long double fc);
 
 // Result of a transformation: Ok, or the first stage whose divisor was zero or whose square
-// root would be negative; the table is then left exactly as it was.
+// root would be negative (or zero for a second-order stage, whose Q would be 0); the table
+// is then left exactly as it was.
 struct TransformResult {
   bool ok = true;
   int badStage = 0;

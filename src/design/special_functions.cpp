@@ -133,8 +133,11 @@ void StoreQuadraticRoots(long double u, long double v, int top, Complex* roots) 
 bool PolyRoots(int n, const long double* coefficients, Complex* roots) {
   if (n < 1 || n > kMaxPolyDegree) return false;
   PolyList A{}, B{};
-  for (int k = 1; k <= n + 1; ++k) A[k] = coefficients[k - 1];
-  if (A[n + 1] == 0.0L || !std::isfinite(A[n + 1])) return false;
+  for (int k = 1; k <= n + 1; ++k) {
+    A[k] = coefficients[k - 1];
+    if (!std::isfinite(A[k])) return false;
+  }
+  if (A[n + 1] == 0.0L) return false;
   int m = n;
 
   // Zero roots, once at the start, take the highest indexes. A small constant alone is no

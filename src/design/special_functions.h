@@ -28,12 +28,12 @@ inline constexpr int kPolyListSize = kMaxPolyDegree + 1;
 // All roots of the real polynomial coefficients[0] + coefficients[1] x + ... +
 // coefficients[n] x^n by Bairstow's method, one quadratic factor at a time, written to
 // roots[1..n] (the array holds n + 1 entries; roots[0] is not used). Order of the
-// results, relied on by the elliptic synthesis: zero roots (|constant| <= 1e-6) first take
-// the highest indexes; then each factor found fills indexes m and m - 1 of the remaining
-// degree m, the root with the positive square root (larger real root, or positive
-// imaginary part) at m. False when a factor did not converge, the Newton step was
-// singular, the leading coefficient is 0 or n is outside 1..kMaxPolyDegree; the roots
-// are then unusable.
+// results, relied on by the elliptic synthesis: zero roots (|constant| <= 1e-6, and
+// negligible beside the x term) first take the highest indexes; then each factor found
+// fills indexes m and m - 1 of the remaining degree m, the root with the positive square
+// root (larger real root, or positive imaginary part) at m. False when a factor did not
+// converge, the Newton step was singular, the leading coefficient is 0, a coefficient is
+// not finite or n is outside 1..kMaxPolyDegree; the roots are then unusable.
 bool PolyRoots(int n, const long double* coefficients, Complex* roots);
 
 }  // namespace talverne

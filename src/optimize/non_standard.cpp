@@ -63,7 +63,18 @@ void InterpolatePoints(NsPointList& list) {
 
 NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows) {
   NsPlan plan;
-  auto refuse = [&plan](NsCheck c) {
+  // A refused requirement leaves the design as it was: kept, the new StageCount would
+  // count stale rows (or zeros) as designed stages, and a new ClockFreq would no longer
+  // match the z coefficients.
+  const Approximation oldApproximation = d.Approximation;
+  const std::int16_t oldStageCount = d.StageCount;
+  const std::int16_t oldSpecCount = d.NsSpecCount;
+  const double oldClock = d.ClockFreq;
+  auto refuse = [&](NsCheck c) {
+    d.Approximation = oldApproximation;
+    d.StageCount = oldStageCount;
+    d.NsSpecCount = oldSpecCount;
+    d.ClockFreq = oldClock;
     plan.check = c;
     return plan;
   };
@@ -158,8 +169,10 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
   }
 
   // Start from the previous stages when they look like a design, else from 1, 2, 3, ...
+  // A first-order row (Q = 0) is no second-order start: its infinite damping would fail
+  // every line search and come back as a second-order stage with Q = 0.
   for (int s = 1; s <= q; ++s) {
-    if (d.Wo[s] > 1.0 && d.Wo[s] < 1e12) {
+    if (d.Wo[s] > 1.0 && d.Wo[s] < 1e12 && d.Q[s] > 0.0) {
       const long double k2 = d.K2[s];
       const long double k1 = d.K1[s] / r;
       const long double k0 = d.K0[s] / (r * r);

@@ -60,7 +60,8 @@ struct NsPlan {
 };
 
 // Checks the requirement in the order the window reports them, writing what each step
-// stores in the design as it goes (Approximation, StageCount, NsSpecCount, ClockFreq).
+// stores in the design as it goes (Approximation, StageCount, NsSpecCount, ClockFreq);
+// a refusal puts those four back as they were.
 NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows);
 
 // Runs the optimizer from the previous stages (when usable) and writes the stages, the

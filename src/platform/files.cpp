@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -80,6 +81,12 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+FileSizeLimitGuard::FileSizeLimitGuard() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {}
+
+FileSizeLimitGuard::~FileSizeLimitGuard() {
+  if (previous_ != SIG_ERR) std::signal(SIGXFSZ, previous_);
+}
+
 bool MatchesMask(const std::string& name, const std::string& mask) {
   const std::string m = Trim(mask);
   if (Glob(name, m)) return true;
@@ -122,7 +129,9 @@ bool DiskFileSystem::ReadFile(const std::string& path, std::string* bytes, std::
 bool DiskFileSystem::ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
                                    std::string* error) {
   bytes->clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a named pipe without a writer must not stall the program. Regular files
+  // read the same either way.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     SetError(error, Reason());
     return false;
@@ -189,6 +198,7 @@ bool DiskFileSystem::WriteFile(const std::string& path, const std::string& bytes
     mode = 0666 & ~mask;
   }
   (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to fail the write
+  const FileSizeLimitGuard limit;
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   int savedErrno = errno;
   if (::close(fd) != 0 && ok) {

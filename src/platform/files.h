@@ -58,6 +58,19 @@ class MemoryFileSystem : public FileSystem {
   int writes = 0;                             // successful writes, for tests
 };
 
+// While it lives, a write past the file-size limit (ulimit -f) fails with "File too large",
+// as on a full disk, instead of ending the program by SIGXFSZ.
+class FileSizeLimitGuard {
+ public:
+  FileSizeLimitGuard();
+  ~FileSizeLimitGuard();
+  FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
+  FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
+
+ private:
+  void (*previous_)(int);
+};
+
 // DOS wildcard match, letter case ignored; blanks around the mask do not count, and a
 // mask ending in ".*" also matches names without an extension.
 bool MatchesMask(const std::string& name, const std::string& mask);

@@ -87,6 +87,7 @@ struct NcursesTerminal::Impl {
   void DrawText();
   void DrawGraphics();
   void Redraw();
+  void WaitWhileTooSmall();
   void LeaveGraphics();
   bool ReadOne(bool wait, Key& key);
   attr_t AttrOf(std::uint8_t a, short& pair) const;
@@ -334,6 +335,18 @@ void NcursesTerminal::Impl::Redraw() {
   }
 }
 
+// While the text screen does not fit, the program stands still: no key reaches it and no
+// wait runs down (the title would otherwise be gone before the user saw it).
+void NcursesTerminal::Impl::WaitWhileTooSmall() {
+  if (!active || graphics || !TooSmall()) return;
+  ShowTooSmall();
+  while (!graphics && TooSmall()) {
+    Key ignored = 0;
+    pending.clear();
+    ReadOne(true, ignored);
+  }
+}
+
 bool NcursesTerminal::Impl::ReadOne(bool wait, Key& key) {
   wtimeout(stdscr, wait ? -1 : 0);
   wint_t ch = 0;
@@ -454,13 +467,7 @@ Key NcursesTerminal::ReadKey() {
   Impl& m = *impl_;
   if (!m.active) return keys::Esc;
   for (;;) {
-    // While the text screen does not fit, keys wait for a larger terminal.
-    if (!m.graphics && m.TooSmall()) {
-      Key ignored = 0;
-      m.pending.clear();
-      m.ReadOne(true, ignored);
-      continue;
-    }
+    m.WaitWhileTooSmall();
     if (!m.pending.empty()) {
       const Key k = m.pending.front();
       m.pending.pop_front();
@@ -472,6 +479,7 @@ Key NcursesTerminal::ReadKey() {
 }
 
 void NcursesTerminal::Delay(int ms) {
+  impl_->WaitWhileTooSmall();
   if (ms > 0) napms(ms);
 }
 

@@ -164,6 +164,7 @@ bool SystemPrinter::Print(const PrintJob& job, std::string* error) {
     if (error != nullptr) *error = path + ": " + Reason(errno);
     return false;
   }
+  const FileSizeLimitGuard limit;
   int writeError = 0;
   bool ok = WriteAll(fd, job.bytes, &writeError);
   if (::close(fd) != 0 && ok) {

@@ -113,6 +113,8 @@ const RoundTrip kRoundTrips[] = {
     {"AM K0 below the floor", CircuitType::AkerbergMossberg, 2, 1, 0, 5e-6, 1.0, kW1, 1, 0, 0},
     {"TT first-order low pass", CircuitType::TowThomas, 1, 0, 0, 3 * kW1, 0, kW1, 0, 0, 3 * kW1},
     {"TT first-order high pass", CircuitType::TowThomas, 1, 0, 1, 0, 0, kW1, 0, 1, 0},
+    // Wo = 0, an integrator: R2 is left open, never infinite.
+    {"AM first-order integrator", CircuitType::AkerbergMossberg, 1, 0, 0, 3 * kW1, 0, 0, 0, 0, 3 * kW1},
     {"AM first-order general", CircuitType::AkerbergMossberg, 1, 0, 0.5, 2 * kW2, 0, kW2, 0, 0.5, 2 * kW2},
     {"AM first-order K1 at the floor", CircuitType::AkerbergMossberg, 1, 0, 1e-5, kW1, 0, kW1, 0, 0, kW1},
 };
@@ -122,6 +124,9 @@ TEST(RcSynthesis, AnalysisGivesBackTheSynthesizedStage) {
     DesignState d = OneStage(c.circuit, c.order, c.K2, c.K1, c.K0, c.Q, c.Wo);
     SynthesizeAll(d);
     EXPECT_EQ(d.StageSchematic[1], c.order) << c.name;
+    for (const Slots<double>* r : {&d.R1, &d.R2, &d.R3, &d.R4, &d.R5, &d.R6, &d.R7, &d.R8}) {
+      EXPECT_TRUE(std::isfinite((*r)[1])) << c.name;
+    }
     AnalyzeRcStages(d);
     SCOPED_TRACE(c.name);
     ExpectNear(d.K2[1], c.expectK2, "K2", 1.0);
@@ -197,6 +202,18 @@ TEST(RcSynthesis, TowThomasBandPassSurvivesAResizeAfterAnalysis) {
   SynthesizeRcStage(d, 1, 2e4, 3e4, 4.7e-8);
   AnalyzeRcStages(d);
   ExpectNear(d.K1[1], -200.0, "K1", 1e3);
+  ExpectNear(d.Q[1], 5.0, "Q");
+}
+
+TEST(RcSynthesis, BandPassRoundedAsTowThomasStillPassesAsAkerbergMossberg) {
+  DesignState d = OneStage(CircuitType::TowThomas, 2, 0, 200.0, 0, 5.0, 1e3);
+  SynthesizeAll(d);
+  AnalyzeRcStages(d);  // K1 now reads -200
+  d.CircuitType = CircuitType::AkerbergMossberg;
+  SynthesizeAll(d);
+  EXPECT_FALSE(IsOpenResistor(d.R4[1]));
+  AnalyzeRcStages(d);
+  ExpectNear(d.K1[1], 200.0, "K1", 1e3);
   ExpectNear(d.Q[1], 5.0, "Q");
 }
 

@@ -161,7 +161,7 @@ TEST(ScWindow, MoreThanFifteenStagesScrollDown) {
   const MemoryTerminal& t = fp.terminal;
   EXPECT_EQ(ScreenCellsText(t.Screen(), 7, 1, 11), "║  3  2   ║");
   EXPECT_EQ(ScreenCellsText(t.Screen(), 21, 1, 11), "║  17 3   ║");
-  EXPECT_EQ(ScreenCellsText(t.Screen(), 2, 55, 25), "Scroll (L/R, Up/Dn Arrow)");
+  EXPECT_EQ(ScreenCellsText(t.Screen(), 2, 46, 35), "          Scroll (L/R, Up/Dn Arrow)");
 
   FakePlatform up;
   DesignState d2 = d;

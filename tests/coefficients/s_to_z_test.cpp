@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -77,6 +78,45 @@ TEST(TransformSToZ, EveryMethodRoundTripsTheStageTable) {
         ExpectClose(d.K0[i], s.K0, s.Wo * s.Wo, "K0", s, method);
         ExpectClose(d.Q[i], s.Q, 1.0, "Q", s, method);
         ExpectClose(d.Wo[i], s.Wo, s.Wo, "Wo", s, method);
+      }
+    }
+  }
+}
+
+// Each z stage is its s stage under the method's own substitution for s, checked on the
+// unit circle independently of the inverse (a slip made alike in both directions would
+// survive the round trip). The modified bilinear numerators keep the gain at DC only.
+TEST(TransformSToZ, ZStagesAreTheSStagesUnderTheSubstitution) {
+  using Cx = std::complex<double>;
+  const std::vector<Stage> stages = StageTable();
+  const double clock = 48000.0;
+  const double T = 1.0 / clock;
+  struct Method {
+    SToZMethod method;
+    Cx (*s)(Cx z, double T);
+    bool dcOnly;
+  };
+  const Method kMethods[] = {
+      {SToZMethod::Bilinear, [](Cx z, double T) { return 2.0 / T * (z - 1.0) / (z + 1.0); }, false},
+      {SToZMethod::ForwardEuler, [](Cx z, double T) { return (z - 1.0) / T; }, false},
+      {SToZMethod::BackwardEuler, [](Cx z, double T) { return (z - 1.0) / (T * z); }, false},
+      {SToZMethod::ModifiedBilinear, [](Cx z, double T) { return 2.0 / T * (z - 1.0) / (z + 1.0); }, true},
+  };
+  for (const Method& m : kMethods) {
+    DesignState d = SampledDesign(stages, m.method, clock);
+    ASSERT_TRUE(TransformSToZ(d).ok);
+    for (int i = 1; i <= d.StageCount; ++i) {
+      const Stage& st = stages[static_cast<std::size_t>(i - 1)];
+      for (double theta : {0.0, 0.05, 0.7, 2.0}) {
+        if (m.dcOnly && theta != 0.0) continue;
+        const Cx z = std::polar(1.0, theta);
+        const Cx hz = (d.N2[i] * z * z + d.N1[i] * z + d.N0[i]) / (d.D2[i] * z * z + d.D1[i] * z + d.D0[i]);
+        const Cx s = m.s(z, T);
+        const Cx hs = st.order == 1 ? (st.K1 * s + st.K0) / (s + st.Wo)
+                                    : (st.K2 * s * s + st.K1 * s + st.K0) /
+                                          (s * s + st.Wo / st.Q * s + st.Wo * st.Wo);
+        EXPECT_LT(std::abs(hz - hs), 1e-9 * std::max(std::abs(hs), 1.0))
+            << st.name << " Q " << st.Q << " method " << static_cast<int>(m.method) << " theta " << theta;
       }
     }
   }
@@ -192,6 +232,11 @@ TEST(TransformZToS, BadStageLeavesTheTableAsItWas) {
       {"forward Euler 2 D2 + D1 = 0", SToZMethod::ForwardEuler, 2, 0.5, 1, 1, 1, -2, 1.5},
       {"backward Euler D0 = 0", SToZMethod::BackwardEuler, 1, 0, 1, 1, 0, 1, 0},
       {"backward Euler negative root", SToZMethod::BackwardEuler, 2, 1, 1, 1, 1, -3, 1},
+      // Poles at z = 1 and z = 0.5 read back as Wo = 0 and Q = 0.
+      {"bilinear pole at z = 1", SToZMethod::Bilinear, 2, 0.5, 1, 1, 1, -1.5, 0.5},
+      {"modified bilinear pole at z = 1", SToZMethod::ModifiedBilinear, 2, 0, 1, 0, 1, -1.5, 0.5},
+      {"forward Euler pole at z = 1", SToZMethod::ForwardEuler, 2, 0.5, 1, 1, 1, -1.5, 0.5},
+      {"backward Euler pole at z = 1", SToZMethod::BackwardEuler, 2, 0.5, 1, 1, 1, -1.5, 0.5},
   };
   for (const Case& c : kCases) {
     DesignState d;

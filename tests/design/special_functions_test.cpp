@@ -182,6 +182,11 @@ TEST(PolyRoots, ReportsWhatItCannotSolve) {
   EXPECT_FALSE(PolyRoots(2, noLeading, roots.data()));
   const long double one[] = {1};
   EXPECT_FALSE(PolyRoots(0, one, roots.data()));
+  // Degrees 1 and 2 are solved without iterating: a bad coefficient must still be caught.
+  const long double nanConstant[] = {std::nan(""), 0, 1};
+  EXPECT_FALSE(PolyRoots(2, nanConstant, roots.data()));
+  const long double infLinear[] = {INFINITY, 1};
+  EXPECT_FALSE(PolyRoots(1, infLinear, roots.data()));
   std::vector<long double> tooLong(kMaxPolyDegree + 2, 1.0L);
   std::vector<Complex> many(kMaxPolyDegree + 2);
   EXPECT_FALSE(PolyRoots(kMaxPolyDegree + 1, tooLong.data(), many.data()));

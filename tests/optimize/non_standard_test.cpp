@@ -105,15 +105,24 @@ TEST(NonStandard, EveryRefusalInItsOrder) {
   };
   for (const Case& c : cases) {
     DesignState d = Fresh(c.stages);
+    d.Approximation = Approximation::Elliptic;  // a design of 7 stages, sampled at 50 kHz
     d.StageCount = 7;
+    d.NsSpecCount = 3;
+    d.ClockFreq = 50000.0;
     d.DataType = c.sampled ? DataType::Sampled : DataType::Continuous;
     d.NsClockText = c.clock;
     const NsPlan plan = CheckNonStandard(d, c.rows);
     EXPECT_EQ(plan.check, c.expected) << c.stages << " " << c.rows.freq[1] << " " << c.rows.freq[2];
-    EXPECT_EQ(d.Approximation, Approximation::User);
-    if (c.expected == NsCheck::BadStageCount) {
-      EXPECT_EQ(d.StageCount, 7);
+    if (c.expected == NsCheck::Ok) {
+      EXPECT_EQ(d.Approximation, Approximation::User);
+      EXPECT_EQ(d.StageCount, 1);
+      continue;
     }
+    // A refusal, however late, leaves the design as it was.
+    EXPECT_EQ(d.Approximation, Approximation::Elliptic) << NsCheckMessage(c.expected);
+    EXPECT_EQ(d.StageCount, 7) << NsCheckMessage(c.expected);
+    EXPECT_EQ(d.NsSpecCount, 3) << NsCheckMessage(c.expected);
+    EXPECT_EQ(d.ClockFreq, 50000.0) << NsCheckMessage(c.expected);
   }
   EXPECT_STREQ(NsCheckMessage(NsCheck::BadLimits), "Invalid  min/max limits");
   EXPECT_STREQ(NsCheckMessage(NsCheck::BadSpecCount), "Invalid number of spec frequencies");
@@ -208,6 +217,23 @@ TEST(NonStandard, LimitFieldsForThePlotDefaults) {
   EXPECT_EQ(d.StopBandCutoff, 2000.0);
   EXPECT_EQ(d.StopBandAtten, -40.0);
   EXPECT_EQ(d.PassBandRipple, -30.0);  // no Max limit leaves -100, below -40
+}
+
+TEST(NonStandard, AFirstOrderStageOfTheEarlierDesignIsNoStartPoint) {
+  // A 3rd-order standard design before: stage 1 first order (Q = 0), stage 2 second order.
+  DesignState d = Fresh("2");
+  d.Approximation = Approximation::Butterworth;
+  d.StageCount = 2;
+  d.StageOrder[1] = 1;
+  d.K0[1] = d.Wo[1] = 6283.0;
+  d.StageOrder[2] = 2;
+  d.Q[2] = 1.0;
+  d.Wo[2] = 6283.0;
+  d.K0[2] = 6283.0 * 6283.0;
+  const NsPlan plan = CheckNonStandard(d, Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "30"}}));
+  ASSERT_EQ(plan.check, NsCheck::Ok);
+  EXPECT_EQ(ComputeNonStandard(d, plan), kOptFeasible);
+  for (int s = 1; s <= 2; ++s) EXPECT_GT(d.Q[s], 0.0) << s;
 }
 
 TEST(NonStandard, ARepeatedComputeStartsFromThePreviousStages) {

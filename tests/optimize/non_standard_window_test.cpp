@@ -79,6 +79,21 @@ TEST(NonStandardWindow, RefusalsAreWarnings) {
   EXPECT_EQ(d.StageCount, 4);
 }
 
+TEST(NonStandardWindow, ALateRefusalLeavesNothingDesigned) {
+  // Nothing designed yet: three stages asked for, then limits that cannot be met. The
+  // zero rows must not become a design of three stages.
+  FakePlatform fp;
+  DesignState d = Fresh();
+  ASSERT_EQ(d.Approximation, Approximation::None);
+  fp.Keys("\"3\" Enter Enter \"1\" Enter \"3\" Enter \"3\" Enter \"2\" F4 Esc Esc");
+  NonStandardDesign(d, fp.platform);
+  EXPECT_EQ(d.Approximation, Approximation::None);
+  EXPECT_EQ(d.StageCount, 0);
+  EXPECT_EQ(d.NsSpecCount, 0);
+  EXPECT_EQ(d.NsStageText, "3");
+  EXPECT_EQ(d.SpecMaxAtten[1], 3.0);  // the requirement typed is still kept on leaving
+}
+
 TEST(NonStandardWindow, FunctionKeysSwitchUnitTypeAndInterpolation) {
   FakePlatform fp;
   DesignState d = Fresh();

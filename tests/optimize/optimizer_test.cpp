@@ -214,7 +214,20 @@ TEST(OptimizerModel, OneStageUpdateEqualsAFullEvaluation) {
   del->OutputCount = 1;
   for (int i = 1; i <= 6; ++i) del->X[i] = 0.4 + 0.3 * i;
 
-  for (OptProblem* p : {mag.get(), del.get()}) {
+  // Edge cases of the cache: variables past the last whole stage (the model does not read
+  // them), a stage whose gain is 0 at DC (-inf dB), and a first-order design stage.
+  auto partial = std::make_unique<OptProblem>(*mag);
+  partial->VarCount = 12;
+  auto zero = std::make_unique<OptProblem>(*mag);
+  zero->Const[2] = 0.0;
+  for (int i = 6; i <= 8; ++i) zero->X[i] = 0.0;  // stage 2: K2 = K1 = K0 = 0
+  auto firstOrder = std::make_unique<OptProblem>(*del);
+  firstOrder->Const[1] = 2;
+  const double lowPass[] = {1, 0, 0, 3000.0, 0, 3000.0};
+  for (int k = 0; k < 6; ++k) firstOrder->Const[11 + k] = lowPass[k];
+  for (int t = 1; t <= 10; ++t) firstOrder->Const[16 + t] = 600.0 * t;
+
+  for (OptProblem* p : {mag.get(), del.get(), partial.get(), zero.get(), firstOrder.get()}) {
     auto model = std::make_unique<opt::Model>();
     ASSERT_TRUE(model->Load(*p));
     opt::Vector x, full, quick;

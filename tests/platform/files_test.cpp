@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <functional>
 
+#include "platform/printer.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
@@ -128,6 +132,45 @@ TEST(DiskFileSystem, WriteCutShortKeepsTheOldFile) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.fil"});  // the temporary file is gone
 }
 
+// Under a file-size limit (ulimit -f) the kernel ends a process that writes past it by
+// SIGXFSZ unless the signal is ignored: a save or a print job must fail, not the program.
+TEST(DiskFileSystem, FileSizeLimitFailsTheWriteNotTheProgram) {
+  struct Case {
+    const char* what;
+    std::function<bool(const ScratchDir&, std::string*)> write;
+  };
+  const Case kCases[] = {
+      {"design file", [](const ScratchDir& dir, std::string* error) {
+         DiskFileSystem fs;
+         return fs.WriteFile(dir / "a.fil", std::string(3579, 'x'), error);
+       }},
+      {"print job", [](const ScratchDir& dir, std::string* error) {
+         ::unsetenv("TALVERNE_PRINTER");
+         SystemPrinter printer(dir.path());
+         return printer.Print(PrintJob{PrintJobKind::Report, std::string(3579, 'x'), nullptr}, error);
+       }},
+  };
+  for (const Case& c : kCases) {
+    ScratchDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      struct rlimit small {};
+      ::getrlimit(RLIMIT_FSIZE, &small);
+      small.rlim_cur = 1000;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      std::string error;
+      const bool written = c.write(dir, &error);
+      ::_exit(written ? 1 : error.find("File too large") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
+    if (WIFEXITED(status)) { EXPECT_EQ(WEXITSTATUS(status), 0) << c.what; }
+  }
+}
+
 TEST(DiskFileSystem, ReadOnlyDirectoryRefusesAndKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   ScratchDir dir;
@@ -152,6 +195,13 @@ TEST(DiskFileSystem, ReadFailures) {
   EXPECT_EQ(error, "Is a directory");
   EXPECT_FALSE(fs.Exists(dir.path()));
   EXPECT_FALSE(fs.Exists(""));
+  // A named pipe matches a mask like any file; with nobody writing to it the read finds
+  // nothing at once instead of waiting for a writer forever.
+  ASSERT_EQ(::mkfifo((dir / "pipe.fil").c_str(), 0600), 0);
+  EXPECT_TRUE(fs.Exists(dir / "pipe.fil"));
+  bytes = "stale";
+  EXPECT_TRUE(fs.ReadFileStart(dir / "pipe.fil", 3579, &bytes, &error)) << error;
+  EXPECT_TRUE(bytes.empty());
 }
 
 TEST(DiskFileSystem, ListFilesByMaskAndEveryDirectory) {

@@ -11,8 +11,12 @@ build="$(cd "$1" && pwd)"
 program="$build/talverne"
 [ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
 work=$(mktemp -d)
-session="talverne-bode-$$"
-trap 'tmux kill-session -t "$session" 2>/dev/null; rm -rf "$work"' EXIT
+session="tv"
+# A server of its own, without the user's configuration; the program is bounded by a
+# timeout, so a killed test leaves nothing running.
+socket="$work/tmux.socket"
+tmux() { command tmux -S "$socket" "$@"; }
+trap 'tmux kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work"
 
 fail() {
@@ -38,8 +42,8 @@ wait_for() {
 }
 keys() { tmux send-keys -t "$session" "$@"; }
 
-tmux new-session -d -s "$session" -x 80 -y 25 \
-  "TERM=xterm-256color TALVERNE_PRINTER= '$program'; echo \$? > '$work/rc'; sleep 30"
+tmux -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
+  "TERM=xterm-256color TALVERNE_PRINTER= timeout --foreground 120 '$program'; echo \$? > '$work/rc'; sleep 30"
 wait_for "Version 4.04" || fail "no title"
 
 # Specify > Low Pass: 1 kHz / 2 kHz, 1 dB / 40 dB, Find Order, Butterworth.

@@ -14,8 +14,8 @@ fi
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 work=$(mktemp -d)
-socket="talverne-test-$$"
-tm() { tmux -u -L "$socket" "$@"; }
+socket="$work/tmux.socket"  # inside work, so the cleanup removes it
+tm() { tmux -u -S "$socket" "$@"; }
 cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
 fail() {
@@ -41,11 +41,15 @@ keys() {
 }
 
 cd "$work"
-# Started too small, it asks for a larger terminal and goes on when it gets one.
+# Started too small, it asks for a larger terminal and stands still until it gets one: the
+# title's 4 s wait has not run down meanwhile. The program is bounded by a timeout, so a
+# killed test leaves nothing running.
 tm -f /dev/null new-session -d -s tv -x 60 -y 20 \
-  "\"$program\"; echo \$? > \"$work/status\"; sleep 60"
+  "timeout --foreground 120 \"$program\"; echo \$? > \"$work/status\"; sleep 60"
 tm set -s escape-time 0 >/dev/null
 wait_for "needs a terminal of at least 80 x 25" || fail "no message for a small terminal"
+sleep 5
+tm capture-pane -p -t tv | grep -qF "This one is 60 x 20." || fail "the small terminal's size is not shown"
 tm resize-window -t tv -x 80 -y 25
 
 wait_for "TALVERNE" || fail "no title"
