@@ -47,14 +47,14 @@ constexpr ScreenText kZHeader{5, 2, kWindowAttr,
 // Code page 437 line pieces joining the double frame.
 constexpr char kHorizontal = '\xC4', kVertical = '\xB3';
 constexpr char kLeftJoin = '\xC7', kRightJoin = '\xB6';
-constexpr char kDownJoin = '\xC2', kUpJoin = '\xC1', kBottomJoin = '\xCF';
+constexpr char kDownJoin = '\xC2', kBottomJoin = '\xCF';
 
 void DrawSeparators(TextKit& kit) {
   std::string line = std::string(1, kLeftJoin) + std::string(78, kHorizontal) + kRightJoin;
   line[10] = kDownJoin;  // column 11
   kit.FastWrite(line, 6, 1, kWindowAttr);
-  line[10] = kUpJoin;
-  line[49] = kDownJoin;  // column 50
+  line[10] = kHorizontal;  // the lower separator joins only the key panel's divider
+  line[49] = kDownJoin;    // column 50
   kit.FastWrite(line, 22, 1, kWindowAttr);
   kit.FastWrite(std::string(1, kVertical), 23, 50, kWindowAttr);
   kit.FastWrite(std::string(1, kVertical), 24, 50, kWindowAttr);

@@ -1,5 +1,6 @@
 #include "design/order_estimation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -74,15 +75,20 @@ void ComputePrototypeRatio(DesignState& d, long double f1, long double f2, long 
         d.SelectivityRatio = static_cast<double>((f1 * f3 - f2 * f2) / (f2 * (f3 - f1)));
       d.RelativeBandwidth = static_cast<double>((f3 - f1) / std::sqrt(f1 * f3));
       break;
-    case FilterType::BandReject:
-      // The stop edges give the reference product; the closer pass edge sets the ratio.
+    case FilterType::BandReject: {
+      // The design is centred on the pass band edges, so each stop edge is measured by its
+      // image under that same transformation, (f3 - f1) f / |f1 f3 - f^2|; the nearer one
+      // sets the ratio. For geometrically symmetric edges this equals the ratio taken about
+      // the stop edges' own centre (f2 f4), which for other edges, and so for every
+      // prewarped band, overstates the selectivity: the design then missed its stop band
+      // attenuation by up to a dozen dB.
       d.ReferenceFreq = static_cast<double>(std::sqrt(f1 * f3));
-      if (f2 * f4 / f3 > f1)
-        d.SelectivityRatio = static_cast<double>((f3 * f3 - f2 * f4) / (f3 * (f4 - f2)));
-      else
-        d.SelectivityRatio = static_cast<double>((f2 * f4 - f1 * f1) / (f1 * (f4 - f2)));
+      const long double image2 = (f3 - f1) * f2 / std::fabs(f1 * f3 - f2 * f2);
+      const long double image4 = (f3 - f1) * f4 / std::fabs(f1 * f3 - f4 * f4);
+      d.SelectivityRatio = static_cast<double>(std::min(image2, image4));
       d.RelativeBandwidth = static_cast<double>((f3 - f1) / std::sqrt(f1 * f3));
       break;
+    }
     case FilterType::NonStandard:
       break;
   }

@@ -145,9 +145,12 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
 
   for (int i = 1; i <= m; ++i) Z[i] = ws / std::fabs(std::cos((2 * i - 1) * kPi / (2 * N)));
 
-  // Refine the zeros: a fixed number of passes, no convergence test.
+  // Refine the zeros: at least 10 passes, then on until they settle. The refinement
+  // converges only linearly, and the slower the closer the ratio is to 1: after 10 passes
+  // a ratio of 1.001 still leaves the pass band up to 0.75 dB above its ripple.
+  constexpr int kMinPasses = 10, kMaxPasses = 20000;
   Poly E = Constant(1.0L);
-  for (int pass = 0; pass < 10; ++pass) {
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
     for (int i = 1; i <= m; ++i) X[i] = std::sqrt(1.0L - 1.0L / (Z[i] * Z[i]));
     Poly P = Constant(1.0L);
     if (odd) MultiplyLinear(P, 1.0L);
@@ -159,11 +162,15 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
     for (int k = 1; k < kPolyListSize; k += 2) E[k] = 0.0L;
     if (m == 0) break;
     if (!PolyRoots(2 * m, E.data(), roots.data())) return false;
+    long double change = 0.0L;
     for (int i = 1; i <= m; ++i) {
       const long double b = roots[2 * i].im;
       Y[i] = 1.0L / std::sqrt(b * b + 1.0L);
-      Z[i] = ws / Y[i];
+      const long double z = ws / Y[i];
+      change = std::max(change, std::fabs(z - Z[i]) / z);
+      Z[i] = z;
     }
+    if (pass + 1 >= kMinPasses && !(change > 1e-16L)) break;
   }
 
   // Gain constant.

@@ -287,6 +287,7 @@ TEST(CoefficientWindow, LaysOutTheSTable) {
   EXPECT_EQ(fp.Text(24, 57, 12), "  Exit (ESC)");
   EXPECT_EQ(fp.Text(24, 7, 17), "         Stage No");
   EXPECT_EQ(fp.Text(24, 25, 5), "0    ");
+  EXPECT_EQ(fp.Text(22, 1, 12), "╟───────────");  // no join under the stage-number column
   EXPECT_EQ(fp.Text(22, 50, 1), "┬");
   EXPECT_EQ(fp.Text(25, 50, 1), "╧");
 }

@@ -139,6 +139,9 @@ TEST(ComputePrototypeRatio, CloserStopEdgeSetsTheRatio) {
        std::sqrt(2e6)},
       {FilterType::BandReject, 500, 1000, 4000, 2000, (16e6 - 2e6) / (4000.0 * 1000), 3500 / std::sqrt(2e6),
        std::sqrt(2e6)},
+      // Edges not geometrically symmetric: each stop edge is measured about the pass band's
+      // centre, where the lower one maps to 1700 * 1000 / (2e6 - 1e6) and the upper one further out.
+      {FilterType::BandReject, 800, 1000, 2500, 1800, 1.7, 1700 / std::sqrt(2e6), std::sqrt(2e6)},
   };
   for (const Case& c : cases) {
     DesignState d = Fresh(c.type);

@@ -112,6 +112,8 @@ const Spec kSpecs[] = {
     {FilterType::BandPass, {"0.9", "1", "1.2", "1.4", "0.5", "45", "20"}},
     {FilterType::BandReject, {"1", "0.5", "4", "2", "1", "40", "20"}},
     {FilterType::BandReject, {"1", "0.8", "1.6", "1.3", "0.5", "35", "20"}},
+    // Symmetric as typed, not once prewarped to a clock of only 10 kHz.
+    {FilterType::BandReject, {"1", "0.8", "2.5", "2", "0.5", "60", "10"}},
 };
 const Approximation kApproximations[] = {Approximation::Butterworth, Approximation::Chebyshev,
                                          Approximation::InverseChebyshev, Approximation::Elliptic};
@@ -183,6 +185,9 @@ TEST(DesignStandard, EllipticOrdersUpToTheLimitMeetTheirRipple) {
       {FilterType::LowPass, {"1", "1.2", "0.5", "40", ""}},
       {FilterType::LowPass, {"1", "1.02", "0.1", "40", ""}},
       {FilterType::LowPass, {"1", "2", "1", "40", ""}},
+      // Close to 1 the refinement of the zeros settles slowly.
+      {FilterType::LowPass, {"1", "1.001", "1", "40", ""}},
+      {FilterType::LowPass, {"1", "1.003", "3", "40", ""}},
   };
   for (const Case& c : cases) {
     const DesignState specified = Specified({c.type, c.texts}, DataType::Continuous);

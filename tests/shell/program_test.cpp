@@ -211,3 +211,106 @@ TEST(Program, OpeningAMissingFileSaysBadFile) {
 
 }  // namespace
 }  // namespace talverne
+
+#include "files/design_file.h"
+
+namespace talverne {
+namespace {
+
+// `count` second-order stages of a continuous low pass, as a stored design would hold them.
+DesignState StoredDesign(FilterType type, Approximation approximation, int count) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = type;
+  d.Approximation = approximation;
+  d.StageCount = static_cast<std::int16_t>(count);
+  d.Order = static_cast<std::int16_t>(2 * count);
+  for (int i = 1; i <= count; ++i) d.StageOrder[i] = 2, d.K0[i] = 1e6, d.Q[i] = 0.8, d.Wo[i] = 1e3 * i;
+  return d;
+}
+
+// Runs the program with one design file, DESIGN.fil, opened first.
+struct OpenedRun {
+  DesignState d;
+  FakePlatform fp;
+  OpenedRun(const DesignState& stored, std::string_view more) {
+    fp.files.files["DESIGN.fil"] = EncodeDesignRecord(RecordFromDesign(stored));
+    fp.Keys("Alt-F o Ctrl-Y \"DESIGN.fil\" Enter ");
+    fp.Keys(more);
+    try {
+      RunProgram(d, fp.platform);
+    } catch (const ScriptEnded&) {
+    }
+  }
+};
+
+TEST(Program, OpeningADesignDispatchesTheWindowThatFitsIt) {
+  struct Case {
+    const char* what;
+    DesignState stored;
+    const char* window;
+  };
+  const Case kCases[] = {
+      {"a hand-edited low pass", StoredDesign(FilterType::LowPass, Approximation::User, 2), " Filter Coefficients "},
+      {"a non-standard design", StoredDesign(FilterType::NonStandard, Approximation::User, 2),
+       " Non-Standard Functions "},
+      {"a Chebyshev band pass", StoredDesign(FilterType::BandPass, Approximation::Chebyshev, 2),
+       "Standard Functions"},
+  };
+  for (const Case& c : kCases) {
+    OpenedRun run(c.stored, "");
+    EXPECT_TRUE(run.fp.ScreenContains(c.window)) << c.what << "\n" << run.fp.Screen();
+    EXPECT_EQ(run.d.StageCount, 2) << c.what;
+  }
+}
+
+TEST(Program, RcCommandsRefuseMoreThanFifteenStages) {
+  struct Case {
+    int stages;
+    const char* keys;
+    const char* warning;  // "" when the RC window opens
+  };
+  const Case kCases[] = {
+      {16, "Alt-I r a", "Invalid no. of stages"},
+      {16, "Alt-I r t", "invalid no. of stages"},
+      {15, "Alt-I r t", ""},
+  };
+  for (const Case& c : kCases) {
+    // The coefficient window opened by the load refuses a design this large; Esc closes it.
+    OpenedRun run(StoredDesign(FilterType::LowPass, Approximation::User, c.stages), std::string("Esc ") + c.keys);
+    if (*c.warning) {
+      EXPECT_EQ(run.fp.Text(13, 11, 59), Centre(c.warning, 59)) << c.keys << "\n" << run.fp.Screen();
+      EXPECT_EQ(run.d.CircuitType, CircuitType::None);
+    } else {
+      EXPECT_TRUE(run.fp.ScreenContains(" RC Biquads ")) << run.fp.Screen();
+    }
+  }
+}
+
+TEST(Program, NetlistNamesFollowTheDesignName) {
+  struct Case {
+    const char* saveAs;   // the design's name, given with Save as
+    const char* netlist;  // keys in the netlist dialog
+    const char* written;  // "" when refused with "Bad file name"
+  };
+  const Case kCases[] = {
+      {"LP.fil", "Enter", "LP.CIR"},                       // proposed from the design's name
+      {"PLAIN", "Enter", "PLAIN.CIR"},                     // typed without extension
+      {"PLAIN", "Ctrl-Y \"EIGHTCHR.CIR\" Enter", "EIGHTCHR.CIR"},
+      {"PLAIN", "Ctrl-Y \"NINECHARS.CIR\" Enter", ""},
+      {"PLAIN", "Ctrl-Y \"NINECHARS\" Enter", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.netlist);
+    ProgramRun run(std::string(kContinuousLowPass) + "Alt-I r t Esc Alt-F v Ctrl-Y \"" + c.saveAs +
+                   "\" Enter Alt-F n k " + c.netlist);
+    if (*c.written) {
+      EXPECT_EQ(run.fp.files.files.count(c.written), 1u) << run.fp.Screen();
+    } else {
+      EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad file name", 59)) << run.fp.Screen();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talverne
