@@ -352,7 +352,7 @@ class StandardWindow {
         return;
       case DesignResult::BadTransform:
         d_.Approximation = previous;
-        ShowWarning(kit_, "Stage " + std::to_string(outcome.badStage) + " cannot be transformed to the z domain");
+        ShowWarning(kit_, "Stage " + IntToText(static_cast<std::int16_t>(outcome.badStage)) + " cannot be transformed to the z domain");
         return;
     }
     EraseOkMarks();

@@ -197,7 +197,7 @@ long double CascadeResponse(const DesignState& d, const CascadeOptions& o, Respo
 
 long double GainDb(long double gain) {
   if (!(gain > 0)) return kZeroGainDb;
-  return std::max(20 * std::log10(gain), kZeroGainDb);
+  return 20 * std::log10(gain);
 }
 
 BodeSettings BodeSettingsOf(const DesignState& d) {

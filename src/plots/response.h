@@ -3,6 +3,7 @@
 // response evaluator for plots, gain scaling, optimizer models and tests.
 
 #include <array>
+#include <limits>
 
 #include "core/design_state.h"
 
@@ -46,9 +47,10 @@ struct CascadeOptions {
 long double CascadeResponse(const DesignState& d, const CascadeOptions& o, ResponseQuantity q,
                             long double freqHz);
 
-// A gain of exactly zero in decibels: far below any plot range, so the plot clamps it to
-// its bottom instead of taking the logarithm of zero.
-inline constexpr long double kZeroGainDb = -1.0e6L;
+// A gain of exactly zero in decibels: the lowest finite value, below every plot range
+// however low its bottom, so the plot clamps it to the bottom instead of taking the
+// logarithm of zero.
+inline constexpr long double kZeroGainDb = std::numeric_limits<long double>::lowest();
 long double GainDb(long double gain);
 
 // What the Bode plot shows, read from the plot settings of the design: stages

@@ -78,19 +78,26 @@ void Shell::Open() {
   ResetDesign(d);  // discarded even when the user then cancels
   const std::string typed = FilePick(kit(), true, FileMask, " Enter filename or *.*** ", FileMask);
   d.FileName = typed;
-  if (FileNamePart(typed).empty()) {
+  // Nothing loaded: the reset design stays Untitled, so a later Save asks for a name instead
+  // of writing to a mask such as "*.fil " or to a name that was never a design file.
+  auto nothingLoaded = [&] {
+    d.FileName = "Untitled";
     WorkPath = "*.fil";
+  };
+  if (FileNamePart(typed).empty()) {
+    nothingLoaded();
     return;
   }
   if (IsFileMask(typed)) {
     const std::string picked = FilePick(kit(), false, typed, "", typed);
     if (picked.empty()) {
-      WorkPath = "*.fil";
+      nothingLoaded();
       return;
     }
     d.FileName = picked;
   } else if (!p.files.Exists(typed)) {
     ShowWarning(kit(), "Bad file");
+    nothingLoaded();
     return;
   }
   LoadDesign(d, p, d.FileName);

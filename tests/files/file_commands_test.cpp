@@ -226,6 +226,17 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
   }
 }
 
+// The order message ends in a blank of its own, which shows in how it is centred.
+TEST(AppendDesign, OrderMessageKeepsItsTrailingBlank) {
+  FakePlatform fp;
+  fp.files.files["t.fil"] = StoredFile(Stages(0, 3), "t.fil");
+  DesignState d = Stages(1, 13);  // order 27 onto order 6
+  fp.Keys("Esc");
+  AppendDesign(d, fp.platform, "t.fil");
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59),
+            std::string(16, ' ') + "Exceeds max allowed order " + std::string(17, ' '));
+}
+
 TEST(PrintDesignSummary, SendsTheReportOrWarns) {
   FakePlatform fp;
   DesignState d = DistinctDesign(2);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "plots/plots.h"
 #include "support/fake_platform.h"
@@ -101,6 +102,11 @@ struct BodeFixture : testing::Test {
   DesignState d;
 
   void Draw(const CurveCase& c) {
+    Prepare(c, d);
+    fp.Keys("Esc");
+    BodePlot(d, fp.platform, "lo", "hi", "bottom", "top");
+  }
+  static void Prepare(const CurveCase& c, DesignState& d) {
     c.design(d);
     d.PlotStageCount = d.StageCount;
     d.PlotQuantity = c.quantity;
@@ -113,8 +119,6 @@ struct BodeFixture : testing::Test {
     d.PlotFreqMax = c.fMax;
     d.PlotYMin = c.yMin;
     d.PlotYMax = c.yMax;
-    fp.Keys("Esc");
-    BodePlot(d, fp.platform, "lo", "hi", "bottom", "top");
   }
   int At(int x, int y) const { return fp.graphics.PixelAbsolute(x, y); }
 };
@@ -141,6 +145,90 @@ TEST_F(BodeFixture, CaptionsFrameAndScreenState) {
     for (int x = 319; x < 319 + 88; ++x) caption += At(x, y) == 14;
   EXPECT_GT(caption, 40);
   EXPECT_FALSE(fp.terminal.GraphicsShown());  // Esc went back to the text screen
+}
+
+// Every lit pixel of `text`, drawn alone in the default font at (x, y), has `colour` on
+// the plot screen.
+::testing::AssertionResult CaptionAt(const GraphicsDevice& screen, const std::string& text, int x, int y,
+                                     int colour) {
+  GraphicsDevice alone;
+  alone.Initialize();
+  alone.SetColor(colour);
+  alone.OutTextXY(x, y, text);
+  int lit = 0;
+  for (int yy = 0; yy < kGraphicsHeight; ++yy) {
+    for (int xx = 0; xx < kGraphicsWidth; ++xx) {
+      if (alone.PixelAbsolute(xx, yy) == 0) continue;
+      ++lit;
+      if (screen.PixelAbsolute(xx, yy) != alone.PixelAbsolute(xx, yy))
+        return ::testing::AssertionFailure() << "\"" << text << "\" at (" << x << ", " << y << "): pixel (" << xx
+                                             << ", " << yy << ")";
+    }
+  }
+  if (lit == 0) return ::testing::AssertionFailure() << "\"" << text << "\" has no pixels";
+  return ::testing::AssertionSuccess();
+}
+
+// Positions are fractions of the largest x (639) and y (479), truncated.
+int X(double divisor) { return static_cast<int>(639 / divisor); }
+int Y(double divisor) { return static_cast<int>(479 / divisor); }
+
+TEST_F(BodeFixture, CaptionsStandAtTheirFractionsOfTheScreen) {
+  Draw(kCurveCases[0]);  // linear gain on a linear axis, kHz
+  struct Caption {
+    std::string text;
+    double x, y;
+    int colour;
+  };
+  const Caption captions[] = {
+      {"Approx:", 6.4, 13, 14},        {"Butterworth", 3.8, 13, 14}, {"Order:", 1.3, 13, 14},
+      {"2", 1.16, 13, 14},             {"Gain", 25.6, 2.3, 14},      {"(Lin)", 25.6, 2.13, 14},
+      {"(Lin)", 2.0, 1.1, 14},         {"Frequency (", 2.3, 1.143, 14}, {"kHz", 1.73, 1.143, 14},
+      {"top", 34, 9.6, 14},            {"bottom", 34, 1.23, 14},     {"lo", 7.41, 1.14, 14},
+      {"hi", 1.12, 1.14, 14},          {"(ESC)", 5, 1.04, 14},       {"(F1)", 1.09, 1.04, 14},
+      {"Exit", 7.35, 1.04, 15},        {"Print Screen", 1.33, 1.04, 15},
+  };
+  for (const Caption& c : captions) EXPECT_TRUE(CaptionAt(fp.graphics, c.text, X(c.x), Y(c.y), c.colour));
+  EXPECT_TRUE(CaptionAt(fp.graphics, " BODE PLOT ", 639 / 2, 479 / 48, 14));
+  // The corners of the two frames: (7.15, 9.4)-(1.032, 1.2) and (7.35, 10) to 3 pixels
+  // beyond the first one's lower right.
+  for (const auto& p : {std::pair{89, 50}, std::pair{619, 399}, std::pair{86, 47}, std::pair{622, 402}})
+    EXPECT_EQ(At(p.first, p.second), 4) << p.first << "," << p.second;
+
+  // The captions that follow the settings and the design.
+  struct Variant {
+    const char* what;
+    std::function<void(DesignState&)> change;
+    std::string text;
+    double x, y;
+  };
+  const Variant variants[] = {
+      {"phase", [](DesignState& e) { e.PlotQuantity = 1; }, "Phase", 25.6, 2.3},
+      {"phase unit", [](DesignState& e) { e.PlotQuantity = 1; }, "(deg)", 25.6, 2.13},
+      {"delay", [](DesignState& e) { e.PlotQuantity = 2; }, "Delay", 25.6, 2.3},
+      {"delay unit", [](DesignState& e) { e.PlotQuantity = 2; }, "(sec)", 25.6, 2.13},
+      {"decibels", [](DesignState& e) { e.PlotGainScale = 1; }, "(dB)", 25.6, 2.13},
+      {"log axis", [](DesignState& e) { e.PlotFreqAxis = 1; }, "(Log)", 2.0, 1.1},
+      {"unit", [](DesignState& e) { e.PlotUnitLabel = "MHz"; }, "MHz", 1.73, 1.143},
+      {"user", [](DesignState& e) { e.Approximation = Approximation::User; }, "User Defined", 3.8, 13},
+      {"chebyshev", [](DesignState& e) { e.Approximation = Approximation::Chebyshev; }, "Chebyshev", 3.8, 13},
+      {"inverse chebyshev", [](DesignState& e) { e.Approximation = Approximation::InverseChebyshev; },
+       "Inv Chebyshev", 3.8, 13},
+      {"elliptic", [](DesignState& e) { e.Approximation = Approximation::Elliptic; }, "Elliptic", 3.8, 13},
+      {"non-standard", [](DesignState& e) { e.FilterType = FilterType::NonStandard; }, "Non-Standard", 3.8, 13},
+      {"order", [](DesignState& e) { e.Order = 12; }, "12", 1.16, 13},
+  };
+  for (const Variant& v : variants) {
+    CurveCase c = kCurveCases[0];
+    c.fMin = 100;  // a log axis needs a positive minimum
+    DesignState e;
+    Prepare(c, e);
+    v.change(e);
+    FakePlatform other;
+    other.Keys("Esc");
+    BodePlot(e, other.platform, "lo", "hi", "bottom", "top");
+    EXPECT_TRUE(CaptionAt(other.graphics, v.text, X(v.x), Y(v.y), 14)) << v.what;
+  }
 }
 
 TEST_F(BodeFixture, CurveBeyondTheRangeRunsOnePixelInsideTheFrame) {
@@ -186,6 +274,14 @@ TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
   EXPECT_EQ(At(Column(0), kBottom - 1), 15);
   const double g150 = 1 / std::sqrt(1 + 1 / 9.0);  // 3 kHz
   EXPECT_EQ(At(Column(150), Row(20 * std::log10(g150), -40, 10)), 15);
+
+  // However low the bottom of the range.
+  FakePlatform deep;
+  DesignState e = d;
+  e.PlotYMin = -2e6;
+  deep.Keys("Esc");
+  BodePlot(e, deep.platform, "lo", "hi", "bottom", "top");
+  EXPECT_EQ(deep.graphics.PixelAbsolute(Column(0), kBottom - 1), 15);
 }
 
 TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {

@@ -206,6 +206,55 @@ TEST_F(PoleZeroFixture, DomainCaptionFollowsTheCommand) {
   EXPECT_GT(captionPixels(48, 79), 20);  // "Z Domain" at the left
 }
 
+TEST_F(PoleZeroFixture, CaptionsStandAtTheirFractionsOfTheScreen) {
+  d.StageCount = 0;
+  Plot(52);
+  // Positions are fractions of the largest x (639) and y (479), truncated; the captions
+  // are in the stroked font at size 4.
+  struct Caption {
+    const char* text;
+    double x, y;
+    int colour;
+  };
+  const Caption captions[] = {
+      {" PZ PLOT ", 2.22, 48, 14},
+      {"Imag.", 1.97, 8, 14},
+      {"Real", 1.12, 2.03, 14},
+      {"Plots are scaled to fit the screen", 3.37, 12.97, 14},
+      {"S Domain", 1.28, 6, 14},
+      {"(ESC)", 9.1, 1.04, 14},
+      {"(F1)", 1.09, 1.04, 14},
+      {"Exit", 21.33, 1.04, 15},
+      {"Print Screen", 1.33, 1.04, 15},
+  };
+  for (const Caption& c : captions) {
+    GraphicsDevice alone;
+    alone.Initialize();
+    alone.SetTextStyle(GraphicsFont::Triplex, 0, 4);
+    alone.SetColor(c.colour);
+    const int x = static_cast<int>(639 / c.x), y = static_cast<int>(479 / c.y);
+    alone.OutTextXY(x, y, c.text);
+    int lit = 0, wrong = 0;
+    for (int yy = 0; yy < kGraphicsHeight; ++yy) {
+      for (int xx = 0; xx < kGraphicsWidth; ++xx) {
+        if (alone.PixelAbsolute(xx, yy) == 0) continue;
+        ++lit;
+        wrong += fp.graphics.PixelAbsolute(xx, yy) != c.colour;
+      }
+    }
+    EXPECT_GT(lit, 0) << c.text;
+    EXPECT_EQ(wrong, 0) << c.text << " at (" << x << ", " << y << ")";
+  }
+  // The ends of the doubled axes and the corners of the two frames.
+  const int points[][3] = {
+      {319, 57, 14},  {320, 57, 14},  {319, 439, 14}, {320, 439, 14}, {27, 248, 14},  {27, 249, 14},
+      {602, 248, 14}, {602, 249, 14}, {19, 49, 4},    {620, 448, 4},  {16, 46, 4},    {623, 451, 4},
+  };
+  for (const auto& p : points) EXPECT_EQ(fp.graphics.PixelAbsolute(p[0], p[1]), p[2]) << p[0] << "," << p[1];
+  EXPECT_NE(fp.graphics.PixelAbsolute(319, 56), 14);
+  EXPECT_NE(fp.graphics.PixelAbsolute(603, 248), 14);
+}
+
 TEST_F(PoleZeroFixture, F1PrintsEachTimeAndOtherKeysAreIgnored) {
   d.StageCount = 1;
   SecondOrderS(1, 1, 0, 0, 0.7, 1000);

@@ -223,6 +223,7 @@ TEST(BodeValue, FollowsThePlotSettings) {
 
 TEST(GainDb, ZeroGainIsFiniteAndBelowAnyPlot) {
   EXPECT_EQ(GainDb(0), kZeroGainDb);
+  EXPECT_TRUE(std::isfinite(GainDb(0)));
   EXPECT_NEAR(GainDb(10), 20.0L, 1e-15);
   EXPECT_NEAR(GainDb(0.001L), -60.0L, 1e-12);
 }

@@ -209,6 +209,20 @@ TEST(Program, OpeningAMissingFileSaysBadFile) {
   EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad file", 59)) << run.fp.Screen();
 }
 
+TEST(Program, AnOpenThatLoadsNothingLeavesTheDesignUntitled) {
+  const char* kOpens[] = {
+      "Alt-F o Enter Esc Esc ",                   // the mask, its pick cancelled ("Bad file")
+      "Alt-F o Ctrl-Y \"NONE.fil\" Enter Esc ",  // a missing file
+  };
+  for (const char* open : kOpens) {
+    // A low pass before and after, so choosing Low Pass again does not reset the name. Alt-S:
+    // the File drop-down is still open, where a plain "s" would choose Save.
+    ProgramRun run(std::string(kContinuousLowPass) + open + "Alt-S " + (kContinuousLowPass + 2) + "Alt-F s");
+    EXPECT_EQ(run.d.FileName, "Untitled") << open;
+    EXPECT_TRUE(run.fp.ScreenContains("Untitled Name File:")) << open << "\n" << run.fp.Screen();
+  }
+}
+
 }  // namespace
 }  // namespace talverne
 
