@@ -184,6 +184,14 @@ TEST(ScWindow, LeftAndRightEditFieldsAgainAfterTheWindow) {
   EXPECT_EQ(fp.kit.LastEditCommand(), 23);  // the standard bindings are back
 }
 
+// The menu bar the hint was written on is left without it.
+TEST(ScWindow, ClosingTakesTheScrollHintAway) {
+  FakePlatform fp;
+  DesignState d = ThreeStages();
+  RunCommand(fp, d, "Esc");
+  EXPECT_EQ(fp.Text(2, 47, 34), std::string(34, ' '));
+}
+
 TEST(ScBiquadsCommand, UnrealizableStageWarnsAndOpensNoWindow) {
   FakePlatform fp;
   DesignState d = ThreeStages();
