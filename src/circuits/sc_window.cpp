@@ -123,7 +123,9 @@ void ShowScWindow(DesignState& d, Platform& p) {
   Bind(kit, kCmdRight, keys::Right, "Error Adding right Key");
   Bind(kit, kCmdLineUp, keys::Up, "Error Adding Up Key");
   Bind(kit, kCmdLineDown, keys::Down, "Error Adding Down Key");
-  std::string unitText = "1     ";
+  // Shown as "1" padded with blanks; the blanks are not handed to the editor, which would
+  // count them as text and leave no room for typing.
+  std::string unitText = "1";
   for (;;) {
     bool escaped = false;
     kit.Edit("", 24, 22, 6, kTableAttr, kEditAttr, kEditAttr, escaped, unitText);
