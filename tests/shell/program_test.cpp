@@ -301,6 +301,19 @@ TEST(Program, RcCommandsRefuseMoreThanFifteenStages) {
   }
 }
 
+TEST(Program, CircuitWindowsTakeTheirScrollHintAlong) {
+  const char* const kCases[] = {
+      "Alt-I r t Esc",
+      "Alt-I r a F1 Esc Esc",
+  };
+  for (const char* keys : kCases) {
+    ProgramRun run(std::string(kContinuousLowPass) + keys);
+    EXPECT_EQ(run.fp.Text(2, 47, 34), std::string(34, ' ')) << keys << "\n" << run.fp.Screen();
+  }
+  ProgramRun sc(std::string(kSampledLowPass) + "Alt-I s Esc");
+  EXPECT_EQ(sc.fp.Text(2, 47, 34), std::string(34, ' ')) << sc.fp.Screen();
+}
+
 TEST(Program, NetlistNamesFollowTheDesignName) {
   struct Case {
     const char* saveAs;   // the design's name, given with Save as
