@@ -22,6 +22,7 @@ constexpr std::uint8_t kTableAttr = 30;
 constexpr std::uint8_t kKeyWordAttr = 31;
 constexpr std::uint8_t kDialogAttr = 48;
 constexpr std::uint8_t kEditAttr = 126;
+constexpr std::uint8_t kHintAttr = 116;
 
 constexpr int kMaxShownStages = 15;
 constexpr int kShownLines = 17;  // header, empty line, 15 stages
@@ -37,7 +38,7 @@ const std::string kBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
 // Fixed texts of the RC biquads window, written in this order (row 24 overlaps on purpose).
 const ScreenText kRcTexts[] = {
     {2, 47, 126, kBlanks34.c_str()},
-    {2, 46, 116, "                Scroll (L/R Arrow)"},
+    {2, 46, kHintAttr, "                Scroll (L/R Arrow)"},
     {4, 2, kTableAttr, " Stg   "},
     {5, 2, kTableAttr, " No  Sch  "},
     {23, 1, kWindowAttr, kBottomDivider.c_str()},
@@ -259,6 +260,8 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
     Show(kit, table, d);
   }
   CloseWindow(kit);
+  // The scroll hint belongs to this window, not to the menu bar it is written on.
+  kit.FastWrite(kBlanks34, 2, 47, 116);
   kit.ShowCursor();
 }
 

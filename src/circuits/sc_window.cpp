@@ -21,6 +21,7 @@ constexpr std::uint8_t kTitleAttr = 28;
 constexpr std::uint8_t kTableAttr = 30;
 constexpr std::uint8_t kKeyWordAttr = 31;
 constexpr std::uint8_t kEditAttr = 126;
+constexpr std::uint8_t kHintAttr = 116;
 
 constexpr int kShownStages = 15;  // rows 7..21
 constexpr int kShownWidth = 66;
@@ -39,7 +40,7 @@ const std::string kRightDivider = std::string(68, '\xCD') + "\xB9";
 const std::string kBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
 
 const ScreenText kScTexts[] = {
-    {2, 46, 116, "                 Scroll (L/R Arrow)"},
+    {2, 46, kHintAttr, "                 Scroll (L/R Arrow)"},
     {4, 2, kTableAttr, " Stg   "},
     {5, 2, kTableAttr, " No  Sch  "},
     {23, 1, kWindowAttr, kBottomDivider.c_str()},
@@ -53,7 +54,7 @@ const ScreenText kScTexts[] = {
     {25, 52, kWindowAttr, "\xCA"},
 };
 // The hint when the stages also scroll up and down; as long as the usual one, which it covers.
-const ScreenText kTallHint = {2, 46, 116, "          Scroll (L/R, Up/Dn Arrow)"};
+const ScreenText kTallHint = {2, 46, kHintAttr, "          Scroll (L/R, Up/Dn Arrow)"};
 
 const char* const kHeader = "      C1        C2        C3        C4        C5        C6        Ca        Cb";
 
@@ -122,7 +123,9 @@ void ShowScWindow(DesignState& d, Platform& p) {
   Bind(kit, kCmdRight, keys::Right, "Error Adding right Key");
   Bind(kit, kCmdLineUp, keys::Up, "Error Adding Up Key");
   Bind(kit, kCmdLineDown, keys::Down, "Error Adding Down Key");
-  std::string unitText = "1     ";
+  // Shown as "1" padded with blanks; the blanks are not handed to the editor, which would
+  // count them as text and leave no room for typing.
+  std::string unitText = "1";
   for (;;) {
     bool escaped = false;
     kit.Edit("", 24, 22, 6, kTableAttr, kEditAttr, kEditAttr, escaped, unitText);
@@ -154,6 +157,8 @@ void ShowScWindow(DesignState& d, Platform& p) {
   kit.ClearEditCommands();
   RegisterEditKeys(kit);
   CloseWindow(kit);
+  // The scroll hint belongs to this window, not to the menu bar it is written on.
+  kit.FastWrite(std::string(34, ' '), 2, 47, 116);
   kit.ShowCursor();
 }
 

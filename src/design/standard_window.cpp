@@ -161,6 +161,12 @@ class StandardWindow {
         case kCmdF1 + 1:
           d_.DataType = d_.DataType == DataType::Continuous ? DataType::Sampled : DataType::Continuous;
           DrawDataType();
+          // Stages made for the other data type lack their z table (or carry prewarped
+          // edges): the design counts as not made until it is designed again.
+          if (d_.Approximation != Approximation::None) {
+            d_.Approximation = Approximation::None;
+            EraseOkMarks();
+          }
           break;
         case kCmdF1 + 2:
           d_.Approximation = Approximation::None;

@@ -108,6 +108,12 @@ bool CanBeDesign(std::string_view b) {
   for (int i = 1; i <= count; ++i) {
     const std::int16_t order = GetInt16(b, kStageOrderAt + 2 * (i - 1));
     if (order != 1 && order != 2) return false;
+    // Every response and circuit of a second-order stage divides by its Q and its Wo.
+    if (order == 2) {
+      const double q = GetDouble(b, kStagesAt + 3 * kArrayBytes + 8 * (i - 1));
+      const double wo = GetDouble(b, kStagesAt + 4 * kArrayBytes + 8 * (i - 1));
+      if (q == 0.0 || wo == 0.0) return false;
+    }
   }
   for (std::size_t k = 0; k < std::size(kScalars); ++k) {
     if (!std::isfinite(GetDouble(b, kScalarsAt + 8 * k))) return false;

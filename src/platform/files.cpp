@@ -1,6 +1,7 @@
 // Disk and in-memory file systems, DOS masks and path helpers.
 
 #include "platform/files.h"
+#include "platform/posix_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,20 +64,6 @@ std::string Trim(const std::string& s) {
 void SortEntries(std::vector<DirEntry>& entries) {
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-}
-
-// Writes all of bytes to fd, retrying short writes and interruptions.
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -199,7 +186,8 @@ bool DiskFileSystem::WriteFile(const std::string& path, const std::string& bytes
   }
   (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to fail the write
   const FileSizeLimitGuard limit;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  int writeError = 0;
+  bool ok = WriteAll(fd, bytes, &writeError) && ::fsync(fd) == 0;
   int savedErrno = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -1,6 +1,7 @@
 // The system printer: print jobs as numbered files, or piped to the user's print command.
 
 #include "platform/printer.h"
+#include "platform/posix_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,20 +22,6 @@ namespace talverne {
 namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
-
-bool WriteAll(int fd, const std::string& bytes, int* error) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = errno;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Highest nnn of the PRN-nnn.* files in the directory, 0 when there is none.
 int HighestJobNumber(const std::string& directory) {

@@ -88,6 +88,14 @@ TEST(RcWindow, TowThomasSnapshot) {
   EXPECT_EQ(fp.kit.WindowCount(), 0);
 }
 
+// The menu bar the hint was written on is left without it.
+TEST(RcWindow, ClosingTakesTheScrollHintAway) {
+  FakePlatform fp;
+  DesignState d = ThreeStages(CircuitType::TowThomas);
+  RunCommand(fp, d, "Esc");
+  EXPECT_EQ(fp.Text(2, 47, 34), std::string(34, ' '));
+}
+
 TEST(RcWindow, ScrollStopsAtColumn75) {
   FakePlatform fp;
   DesignState d = ThreeStages(CircuitType::TowThomas);

@@ -113,6 +113,16 @@ TEST(ScWindow, UnitSizeOnePicoThenTwo) {
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(twice.C3[i], ratios.C3[i] * 2e-12, 1e-10 * ratios.C3[i] * 2e-12) << i;
 }
 
+TEST(ScWindow, OneBackspaceClearsTheUnitFieldForANewSize) {
+  FakePlatform fp;
+  DesignState d = ThreeStages();
+  DesignState ratios = d;
+  ASSERT_TRUE(SynthesizeScStages(ratios).ok);
+  RunCommand(fp, d, "Backspace \"5\" F1 Esc");
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(d.C2[i], ratios.C2[i] * 5, 1e-9 * ratios.C2[i]) << i;
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 24, 22, 6), "5     ");
+}
+
 TEST(ScWindow, ZeroAndNegativeUnitSizesAreRefused) {
   for (const char* size : {"0", "-1", "1p"}) {
     FakePlatform fp;
@@ -182,6 +192,14 @@ TEST(ScWindow, LeftAndRightEditFieldsAgainAfterTheWindow) {
   fp.Keys("F3");
   fp.kit.Edit("", 1, 1, 10, 0x07, 0x07, 0x07, escaped, text);
   EXPECT_EQ(fp.kit.LastEditCommand(), 23);  // the standard bindings are back
+}
+
+// The menu bar the hint was written on is left without it.
+TEST(ScWindow, ClosingTakesTheScrollHintAway) {
+  FakePlatform fp;
+  DesignState d = ThreeStages();
+  RunCommand(fp, d, "Esc");
+  EXPECT_EQ(fp.Text(2, 47, 34), std::string(34, ' '));
 }
 
 TEST(ScBiquadsCommand, UnrealizableStageWarnsAndOpensNoWindow) {

@@ -106,6 +106,25 @@ TEST(StandardWindow, F2TogglesTheDataType) {
   EXPECT_EQ(fp.Text(4, 39, 1), "►");
 }
 
+// A design made for one data type is no design for the other: a continuous design has no
+// z table to show, a sampled one carries prewarped edges.
+TEST(StandardWindow, F2AfterADesignUnmakesIt) {
+  struct Case {
+    const char* keys;
+    DataType after;
+  };
+  const Case cases[] = {{"F3 F7 F2", DataType::Sampled}, {"F2 F3 F7 F2", DataType::Continuous}};
+  for (const Case& c : cases) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, FilterType::LowPass, LowPassKeys("1", "2", "1", "40", "20") + c.keys);
+    EXPECT_EQ(d.DataType, c.after) << c.keys;
+    EXPECT_EQ(d.Approximation, Approximation::None) << c.keys;
+    EXPECT_EQ(fp.Text(21, 46, 2), "  ") << c.keys;
+    EXPECT_EQ(d.ButterworthOrder, 8) << c.keys;  // the orders stay for the next design
+  }
+}
+
 TEST(StandardWindow, FindOrderShowsOrdersAndPrewarpedEdges) {
   FakePlatform fp;
   DesignState d = Fresh();

@@ -301,6 +301,54 @@ TEST(Program, RcCommandsRefuseMoreThanFifteenStages) {
   }
 }
 
+TEST(Program, CircuitWindowsTakeTheirScrollHintAlong) {
+  const char* const kCases[] = {
+      "Alt-I r t Esc",
+      "Alt-I r a F1 Esc Esc",
+  };
+  for (const char* keys : kCases) {
+    ProgramRun run(std::string(kContinuousLowPass) + keys);
+    EXPECT_EQ(run.fp.Text(2, 47, 34), std::string(34, ' ')) << keys << "\n" << run.fp.Screen();
+  }
+  ProgramRun sc(std::string(kSampledLowPass) + "Alt-I s Esc");
+  EXPECT_EQ(sc.fp.Text(2, 47, 34), std::string(34, ' ')) << sc.fp.Screen();
+}
+
+TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
+  // Non-standard, two stages: 1 kHz at most 1 dB down, 3 kHz at least 40 dB down.
+  const std::string nonStandard =
+      "Alt-S n \"2\" Enter \"100\" Enter \"1\" Enter \"1\" Enter Enter \"3\" Enter Enter \"40\" Enter ";
+  struct Case {
+    std::string keys;
+    const char* netlist;
+  };
+  const Case kCases[] = {
+      // a stage inserted after the synthesis has no section
+      {std::string(kContinuousLowPass) + "Alt-I r t Esc Alt-C s Ctrl-Y \"3\" F1 Esc ", "Alt-F n k"},
+      // equalizer sections appended after an RC synthesis carry switched-capacitor kinds
+      {std::string(kContinuousLowPass) + "Alt-I r a Esc Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 F3 ", "Alt-F n k"},
+      // a switched-capacitor circuit left behind by a design switched to continuous data
+      {nonStandard + "F2 F4 Esc Alt-I s Esc Alt-S n F2 F4 Esc ", "Alt-F n k"},
+      // an RC circuit left behind by a design switched to sampled data
+      {nonStandard + "F4 Esc Alt-I r t Esc Alt-S n Enter \"100\" F2 F4 Esc ", "Alt-F n k"},
+      {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C s Ctrl-Y \"3\" F1 Esc ", "Alt-F n s"},
+      // after a deleted stage the parts of the others sit one slot off
+      {std::string(kContinuousLowPass) + "Alt-I r t Esc Alt-C s Ctrl-Y \"1\" F2 Esc ", "Alt-F n k"},
+      {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C z Ctrl-Y \"1\" F2 Esc ", "Alt-F n s"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    ProgramRun run(c.keys + c.netlist);
+    ASSERT_NE(run.d.CircuitType, CircuitType::None) << run.fp.Screen();
+    EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("The circuit does not fit the design; implement it again", 59))
+        << run.fp.Screen();
+    EXPECT_TRUE(run.fp.files.files.empty());
+  }
+  // Implemented again, the same design is written.
+  ProgramRun again(kCases[1].keys + "Alt-I r a Esc Alt-F n k \"EQ\" Enter");
+  EXPECT_EQ(again.fp.files.files.count("EQ.CIR"), 1u) << again.fp.Screen();
+}
+
 TEST(Program, NetlistNamesFollowTheDesignName) {
   struct Case {
     const char* saveAs;   // the design's name, given with Save as
