@@ -262,8 +262,6 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
   // The scroll hint belongs to this window; the menu row is left as the next window expects it.
   kit.FastWrite(kBlanks34, 2, 47, kHintAttr);
   CloseWindow(kit);
-  // The scroll hint belongs to this window, not to the menu bar it is written on.
-  kit.FastWrite(kBlanks34, 2, 47, 116);
   kit.ShowCursor();
 }
 

@@ -159,8 +159,6 @@ void ShowScWindow(DesignState& d, Platform& p) {
   // The scroll hint belongs to this window; the menu row is left as the next window expects it.
   kit.FastWrite(std::string(34, ' '), 2, 47, kHintAttr);
   CloseWindow(kit);
-  // The scroll hint belongs to this window, not to the menu bar it is written on.
-  kit.FastWrite(std::string(34, ' '), 2, 47, 116);
   kit.ShowCursor();
 }
 
