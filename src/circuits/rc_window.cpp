@@ -259,8 +259,6 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
     }
     Show(kit, table, d);
   }
-  // The scroll hint belongs to this window; the menu row is left as the next window expects it.
-  kit.FastWrite(kBlanks34, 2, 47, kHintAttr);
   CloseWindow(kit);
   kit.ShowCursor();
 }

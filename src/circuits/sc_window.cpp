@@ -156,8 +156,6 @@ void ShowScWindow(DesignState& d, Platform& p) {
   // Left and Right move the cursor again in the next window's fields.
   kit.ClearEditCommands();
   RegisterEditKeys(kit);
-  // The scroll hint belongs to this window; the menu row is left as the next window expects it.
-  kit.FastWrite(std::string(34, ' '), 2, 47, kHintAttr);
   CloseWindow(kit);
   kit.ShowCursor();
 }

@@ -138,6 +138,9 @@ struct DesignState {
   // --- pole-zero plot
   std::uint8_t PoleZeroDomain = 0;  // 0 s plane, 1 z plane
 
+  // --- the stage count the circuit was last synthesized for; the netlists need them equal
+  std::int16_t CircuitStageCount = 0;
+
   // --- kept beside the record
   FieldErrors FieldError;
   PreferenceChoices Preferences;

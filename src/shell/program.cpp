@@ -14,12 +14,16 @@ namespace talverne {
 namespace {
 
 // A netlist chains one section per stage, so every stage must have one of the circuit's
-// kinds, and the circuit must be for the design's data type. Stages added after the
-// synthesis, or a data type switched in the non-standard window, leave a circuit behind
-// that does not fit: its netlist would drop stages and leave nodes unconnected.
+// kinds, and the circuit must be for the design's data type and stage count. Stages
+// added or deleted after the synthesis, or a data type switched in the non-standard
+// window, leave a circuit behind that does not fit: its netlist would drop stages, leave
+// nodes unconnected or carry the parts of a deleted stage.
 bool CircuitFitsDesign(const DesignState& d) {
   const bool switched = d.CircuitType == CircuitType::SwitchedCapacitor;
   if (switched != (d.DataType == DataType::Sampled)) return false;
+  // Parts stay in the slots they were made for: after a stage is deleted they no longer
+  // line up with the stages.
+  if (d.StageCount != d.CircuitStageCount) return false;
   for (int i = 1; i <= d.StageCount && i <= kMaxStages; ++i) {
     const int kind = d.StageSchematic[i];
     const bool known = switched ? (kind == 1 || kind == 2 || kind == 3 || kind == 5 || kind == 6) : (kind == 1 || kind == 2);
@@ -276,6 +280,7 @@ void Shell::Dispatch(int command) {
       }
       d.TableView = am ? TableView::AkerbergMossberg : TableView::TowThomas;
       d.CircuitType = am ? CircuitType::AkerbergMossberg : CircuitType::TowThomas;
+      d.CircuitStageCount = d.StageCount;
       RcBiquadsCommand(d, p, command);
       break;
     }
@@ -288,6 +293,7 @@ void Shell::Dispatch(int command) {
       if (!Require(Sampled(), "Your design is for Continuous Data !")) break;
       d.CircuitType = CircuitType::SwitchedCapacitor;
       d.TableView = TableView::SwitchedCap;
+      d.CircuitStageCount = d.StageCount;
       ScBiquadsCommand(d, p);
       break;
     case 51:

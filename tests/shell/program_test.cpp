@@ -332,6 +332,9 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
       // an RC circuit left behind by a design switched to sampled data
       {nonStandard + "F4 Esc Alt-I r t Esc Alt-S n Enter \"100\" F2 F4 Esc ", "Alt-F n k"},
       {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C s Ctrl-Y \"3\" F1 Esc ", "Alt-F n s"},
+      // after a deleted stage the parts of the others sit one slot off
+      {std::string(kContinuousLowPass) + "Alt-I r t Esc Alt-C s Ctrl-Y \"1\" F2 Esc ", "Alt-F n k"},
+      {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C z Ctrl-Y \"1\" F2 Esc ", "Alt-F n s"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keys);
