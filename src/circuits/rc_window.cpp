@@ -260,6 +260,8 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
     Show(kit, table, d);
   }
   CloseWindow(kit);
+  // The scroll hint belongs to this window, not to the menu bar it is written on.
+  kit.FastWrite(kBlanks34, 2, 47, 116);
   kit.ShowCursor();
 }
 

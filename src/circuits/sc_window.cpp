@@ -157,6 +157,8 @@ void ShowScWindow(DesignState& d, Platform& p) {
   kit.ClearEditCommands();
   RegisterEditKeys(kit);
   CloseWindow(kit);
+  // The scroll hint belongs to this window, not to the menu bar it is written on.
+  kit.FastWrite(std::string(34, ' '), 2, 47, 116);
   kit.ShowCursor();
 }
 
