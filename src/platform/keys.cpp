@@ -54,4 +54,42 @@ char LetterOfAltKey(Key k) {
   return 0;
 }
 
+Key KeyOfEscapeSequence(std::string_view seq) {
+  static constexpr Key kFunction[] = {keys::F1, keys::F2, keys::F3, keys::F4, keys::F5,
+                                      keys::F6, keys::F7, keys::F8, keys::F9, keys::F10};
+  if (seq.size() < 2) return 0;
+  const char final = seq.back();
+  // A final letter: cursor keys, Home/End and F1..F4, whatever modifiers come before it.
+  if ((seq[0] == 'O' && seq.size() == 2) || (seq[0] == '[' && seq[1] != '[')) {
+    switch (final) {
+      case 'A': return keys::Up;
+      case 'B': return keys::Down;
+      case 'C': return keys::Right;
+      case 'D': return keys::Left;
+      case 'H': return keys::Home;
+      case 'F': return keys::End;
+      case 'P': case 'Q': case 'R': case 'S': return kFunction[final - 'P'];
+      case 'M': return seq[0] == 'O' ? keys::Enter : Key{0};  // keypad Enter
+      default: break;
+    }
+  }
+  if (seq[0] != '[') return 0;
+  if (seq.size() == 3 && seq[1] == '[' && final >= 'A' && final <= 'E') return kFunction[final - 'A'];  // Linux console
+  if (final != '~') return 0;
+  // "[n~" or "[n;m~": n names the key, m its modifiers.
+  int n = 0;
+  for (std::size_t i = 1; i < seq.size() && seq[i] >= '0' && seq[i] <= '9'; ++i) n = n * 10 + (seq[i] - '0');
+  switch (n) {
+    case 1: case 7: return keys::Home;
+    case 4: case 8: return keys::End;
+    case 2: return keys::Ins;
+    case 3: return keys::Del;
+    case 5: return keys::PgUp;
+    case 6: return keys::PgDn;
+    case 11: case 12: case 13: case 14: case 15: return kFunction[n - 11];
+    case 17: case 18: case 19: case 20: case 21: return kFunction[n - 12];
+    default: return 0;
+  }
+}
+
 }  // namespace talverne

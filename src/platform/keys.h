@@ -2,6 +2,7 @@
 // Keys are 16-bit codes: scan code x 256 + character.
 
 #include <cstdint>
+#include <string_view>
 
 namespace talverne {
 
@@ -26,5 +27,10 @@ Key KeyForChar(char c);
 Key AltKeyForLetter(char letter);
 // The letter of an Alt+letter key, or 0.
 char LetterOfAltKey(Key k);
+
+// The key of a terminal escape sequence given without its leading Esc ("[1~", "OH", "[[A"),
+// for the sequences of the common terminals that the terminal description may not list
+// (tmux sends "[1~" for Home under any TERM); 0 for one it does not know.
+Key KeyOfEscapeSequence(std::string_view sequence);
 
 }  // namespace talverne

@@ -384,19 +384,32 @@ bool NcursesTerminal::Impl::ReadOne(bool wait, Key& key) {
       wtimeout(stdscr, 0);
       wint_t next = 0;
       const int r2 = get_wch(&next);
+      if (r2 == OK && (next == '[' || next == 'O')) {
+        // A key sequence curses does not know (the terminal description and the terminal
+        // disagree): read it whole, take the keys common terminals send, swallow the rest
+        // rather than read it as Esc.
+        std::string sequence(1, static_cast<char>(next));
+        wtimeout(stdscr, 25);  // the rest may arrive a moment later
+        for (;;) {
+          wint_t part = 0;
+          if (sequence.size() >= 16 || get_wch(&part) != OK) break;
+          sequence += part < 128 ? static_cast<char>(part) : '?';
+          if (sequence == "[[") continue;  // the Linux console's F1..F5
+          if (sequence[0] == 'O' || (part >= 0x40 && part <= 0x7E)) break;
+        }
+        if (sequence == "O") {
+          key = AltKeyForLetter('O');
+          return true;
+        }
+        key = KeyOfEscapeSequence(sequence);
+        return key != 0;
+      }
       if (r2 == OK && next < 128 && std::isalpha(static_cast<int>(next))) {
         key = AltKeyForLetter(static_cast<char>(next));
         return true;
       }
-      if (r2 == OK && next == '[') {
-        // A key sequence curses does not know: swallow it rather than read it as Esc.
-        for (int i = 0; i < 16; ++i) {
-          wint_t part = 0;
-          if (get_wch(&part) != OK || (part >= 0x40 && part <= 0x7E)) break;
-        }
-        return false;
-      }
-      if (r2 != ERR) unget_wch(static_cast<wchar_t>(next));
+      if (r2 == OK) unget_wch(static_cast<wchar_t>(next));
+      if (r2 == KEY_CODE_YES) ungetch(static_cast<int>(next));  // a key code, not a character
       key = keys::Esc;
       return true;
     }

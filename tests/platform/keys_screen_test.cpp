@@ -30,6 +30,27 @@ TEST(Keys, AltLetters) {
   for (char c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(LetterOfAltKey(AltKeyForLetter(c)), c);
 }
 
+// Sequences that reach the program undecoded when the terminal description does not list
+// them: tmux sends "[1~" and "[4~" for Home and End under TERM=xterm-256color.
+TEST(Keys, EscapeSequencesOfCommonTerminals) {
+  struct Case {
+    const char* sequence;
+    Key key;
+  };
+  const Case kCases[] = {
+      {"[1~", keys::Home}, {"[4~", keys::End},   {"[7~", keys::Home},  {"[8~", keys::End},
+      {"OH", keys::Home},  {"OF", keys::End},    {"[H", keys::Home},   {"[F", keys::End},
+      {"[1;5H", keys::Home}, {"[2~", keys::Ins}, {"[3~", keys::Del},   {"[3;2~", keys::Del},
+      {"[5~", keys::PgUp}, {"[6~", keys::PgDn},  {"OA", keys::Up},     {"[B", keys::Down},
+      {"OC", keys::Right}, {"[1;3D", keys::Left}, {"OP", keys::F1},    {"OS", keys::F4},
+      {"[1;2Q", keys::F2}, {"[11~", keys::F1},   {"[15~", keys::F5},   {"[17~", keys::F6},
+      {"[21~", keys::F10}, {"[[A", keys::F1},    {"[[E", keys::F5},    {"OM", keys::Enter},
+      // Not keys of this program: swallowed.
+      {"[23~", 0}, {"[200~", 0}, {"[", 0}, {"[?1;2c", 0}, {"[M", 0}, {"O", 0}, {"Ox", 0},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(KeyOfEscapeSequence(c.sequence), c.key) << c.sequence;
+}
+
 TEST(Cp437, UpperHalfAndControlGlyphs) {
   // The upper half as a reference codec gives it.
   const std::string kUpper =
