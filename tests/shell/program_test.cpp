@@ -349,9 +349,10 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
   EXPECT_EQ(again.fp.files.files.count("EQ.CIR"), 1u) << again.fp.Screen();
 }
 
-// Equalizer sections wait behind the design's stages; a stage inserted or deleted in between
-// puts other rows there, which are never appended as if they were the sections.
-TEST(Program, EqualizerSectionsDoNotOutliveAStageInsertedOrDeleted) {
+// Equalizer sections wait behind the design's stages; a stage inserted or deleted in between,
+// or a new design, puts other rows there, which are never appended as if they were the
+// sections.
+TEST(Program, EqualizerSectionsDoNotOutliveTheStagesTheyWereComputedFor) {
   const std::string computed = std::string(kContinuousLowPass) + "Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 Esc ";
   const std::string append = "Alt-S d \"1\" F3 ";
   ProgramRun kept(computed + append);
@@ -361,7 +362,11 @@ TEST(Program, EqualizerSectionsDoNotOutliveAStageInsertedOrDeleted) {
     const char* change;
     int stages;
   };
-  const Case kCases[] = {{"Alt-C s Ctrl-Y \"1\" F2 Esc ", 3}, {"Alt-C s Ctrl-Y \"1\" F1 Esc ", 5}};
+  const Case kCases[] = {
+      {"Alt-C s Ctrl-Y \"1\" F2 Esc ", 3},
+      {"Alt-C s Ctrl-Y \"1\" F1 Esc ", 5},
+      {"Alt-S l F7 Esc ", 2},  // designed again, with fewer stages
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.change);
     ProgramRun run(computed + c.change + append);
