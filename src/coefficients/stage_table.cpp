@@ -16,6 +16,15 @@ ViewArrays ArraysOf(DesignState& d, TableView view) {
   return {{&d.K2, &d.K1, &d.K0, &d.Q, &d.Wo}};
 }
 
+// Equalizer sections wait in the rows right behind the design's stages. Once stages are
+// inserted or deleted other rows stand there, so the sections are dropped (to be computed
+// again) rather than appended or plotted from whatever the rows now hold.
+void DropEqualizerSections(DesignState& d) {
+  for (int row = std::max<int>(d.StageCount + 1, 1); row <= kMaxStages; ++row) d.Q[row] = 0, d.Wo[row] = 0;
+  d.EqStageCount = 0;
+  d.EqResultReady = 0;
+}
+
 }  // namespace
 
 int SumOfStageOrders(const DesignState& d) {
@@ -38,6 +47,7 @@ void InsertStage(DesignState& d, TableView view, int n) {
   }
   d.StageCount += 1;
   d.Order = static_cast<std::int16_t>(SumOfStageOrders(d));
+  DropEqualizerSections(d);
 }
 
 void DeleteStage(DesignState& d, TableView view, int n) {
@@ -48,6 +58,7 @@ void DeleteStage(DesignState& d, TableView view, int n) {
   }
   d.StageCount -= 1;
   d.Order = static_cast<std::int16_t>(SumOfStageOrders(d));
+  DropEqualizerSections(d);
 }
 
 TransformResult RebuildOtherDomain(DesignState& d, TableView view) {

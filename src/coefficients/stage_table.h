@@ -17,9 +17,10 @@ int SumOfStageOrders(const DesignState& d);
 
 // Makes room at n (1..StageCount+1) and puts there a second-order stage: in the s view
 // K2..Wo = 0, 0, 1, 1, 1; in the z view N2..D0 = 0.5, 1, 1, 1, 1, 0.5. StageCount and Order
-// follow.
+// follow. Pending delay-equalizer sections are dropped.
 void InsertStage(DesignState& d, TableView view, int n);
-// Removes stage n (1..StageCount); StageCount and Order follow.
+// Removes stage n (1..StageCount); StageCount and Order follow. Pending delay-equalizer
+// sections are dropped.
 void DeleteStage(DesignState& d, TableView view, int n);
 
 // The other domain rebuilt from the one shown: z view -> TransformZToS; s view ->

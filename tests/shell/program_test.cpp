@@ -351,6 +351,27 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
   EXPECT_EQ(again.fp.files.files.count("EQ.CIR"), 1u) << again.fp.Screen();
 }
 
+// Equalizer sections wait behind the design's stages; a stage inserted or deleted in between
+// puts other rows there, which are never appended as if they were the sections.
+TEST(Program, EqualizerSectionsDoNotOutliveAStageInsertedOrDeleted) {
+  const std::string computed = std::string(kContinuousLowPass) + "Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 Esc ";
+  const std::string append = "Alt-S d \"1\" F3 ";
+  ProgramRun kept(computed + append);
+  EXPECT_EQ(kept.d.StageCount, 5) << kept.fp.Screen();
+
+  struct Case {
+    const char* change;
+    int stages;
+  };
+  const Case kCases[] = {{"Alt-C s Ctrl-Y \"1\" F2 Esc ", 3}, {"Alt-C s Ctrl-Y \"1\" F1 Esc ", 5}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.change);
+    ProgramRun run(computed + c.change + append);
+    EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad spec", 59)) << run.fp.Screen();
+    EXPECT_EQ(run.d.StageCount, c.stages);
+  }
+}
+
 TEST(Program, NetlistNamesFollowTheDesignName) {
   struct Case {
     const char* saveAs;   // the design's name, given with Save as
