@@ -111,7 +111,15 @@ void RestoreOnSignal(int sig) {
 void NcursesTerminal::Impl::Start() {
   std::setlocale(LC_ALL, "");
   if (!Utf8Locale()) std::setlocale(LC_CTYPE, "C.UTF-8");  // box drawing needs UTF-8 output
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || !newterm(nullptr, stdout, stdin)) {
+  SCREEN* terminal = nullptr;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) terminal = newterm(nullptr, stdout, stdin);
+  // A terminal without cursor addressing (TERM=dumb) would only show a jumble of frames.
+  const char* move = terminal != nullptr ? tigetstr("cup") : nullptr;
+  if (terminal == nullptr || move == nullptr || move == reinterpret_cast<char*>(-1)) {
+    if (terminal != nullptr) {
+      endwin();
+      delscreen(terminal);
+    }
     const char* term = std::getenv("TERM");
     std::fprintf(stderr, "TALVERNE needs a terminal it can use (TERM=%s).\n", term ? term : "");
     std::exit(1);

@@ -332,6 +332,8 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
       // an RC circuit left behind by a design switched to sampled data
       {nonStandard + "F4 Esc Alt-I r t Esc Alt-S n Enter \"100\" F2 F4 Esc ", "Alt-F n k"},
       {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C s Ctrl-Y \"3\" F1 Esc ", "Alt-F n s"},
+      // sections appended after a switched-capacitor synthesis have no capacitors of their own
+      {std::string(kSampledLowPass) + "Alt-I s Esc Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 F3 ", "Alt-F n s"},
       // after a deleted stage the parts of the others sit one slot off
       {std::string(kContinuousLowPass) + "Alt-I r t Esc Alt-C s Ctrl-Y \"1\" F2 Esc ", "Alt-F n k"},
       {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C z Ctrl-Y \"1\" F2 Esc ", "Alt-F n s"},
