@@ -16,16 +16,13 @@ ViewArrays ArraysOf(DesignState& d, TableView view) {
   return {{&d.K2, &d.K1, &d.K0, &d.Q, &d.Wo}};
 }
 
-// Equalizer sections wait in the rows right behind the design's stages. Once stages are
-// inserted or deleted other rows stand there, so the sections are dropped (to be computed
-// again) rather than appended or plotted from whatever the rows now hold.
+}  // namespace
+
 void DropEqualizerSections(DesignState& d) {
   for (int row = std::max<int>(d.StageCount + 1, 1); row <= kMaxStages; ++row) d.Q[row] = 0, d.Wo[row] = 0;
   d.EqStageCount = 0;
   d.EqResultReady = 0;
 }
-
-}  // namespace
 
 int SumOfStageOrders(const DesignState& d) {
   int order = 0;

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "coefficients/s_to_z.h"
+#include "coefficients/stage_table.h"
 #include "design/special_functions.h"
 #include "plots/response.h"
 
@@ -459,6 +460,7 @@ DesignOutcome DesignStandard(DesignState& d, Approximation approximation) {
   ScaleStageGains(w, w.ClockFreq, count);
   w.PlotStageCount = w.StageCount;
   w.CircuitType = CircuitType::None;
+  DropEqualizerSections(w);
   if (band) w.Order = static_cast<std::int16_t>(2 * N);
   // Edges near the ends of the number range (typed as 1e-250, say) underflow or overflow
   // on the way; such a table is refused, never stored.

@@ -332,6 +332,8 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
       // an RC circuit left behind by a design switched to sampled data
       {nonStandard + "F4 Esc Alt-I r t Esc Alt-S n Enter \"100\" F2 F4 Esc ", "Alt-F n k"},
       {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C s Ctrl-Y \"3\" F1 Esc ", "Alt-F n s"},
+      // sections appended after a switched-capacitor synthesis have no capacitors of their own
+      {std::string(kSampledLowPass) + "Alt-I s Esc Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 F3 ", "Alt-F n s"},
       // after a deleted stage the parts of the others sit one slot off
       {std::string(kContinuousLowPass) + "Alt-I r t Esc Alt-C s Ctrl-Y \"1\" F2 Esc ", "Alt-F n k"},
       {std::string(kSampledLowPass) + "Alt-I s Esc Alt-C z Ctrl-Y \"1\" F2 Esc ", "Alt-F n s"},
@@ -349,9 +351,10 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
   EXPECT_EQ(again.fp.files.files.count("EQ.CIR"), 1u) << again.fp.Screen();
 }
 
-// Equalizer sections wait behind the design's stages; a stage inserted or deleted in between
-// puts other rows there, which are never appended as if they were the sections.
-TEST(Program, EqualizerSectionsDoNotOutliveAStageInsertedOrDeleted) {
+// Equalizer sections wait behind the design's stages; a stage inserted or deleted in between,
+// or a new design, puts other rows there, which are never appended as if they were the
+// sections.
+TEST(Program, EqualizerSectionsDoNotOutliveTheStagesTheyWereComputedFor) {
   const std::string computed = std::string(kContinuousLowPass) + "Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 Esc ";
   const std::string append = "Alt-S d \"1\" F3 ";
   ProgramRun kept(computed + append);
@@ -361,7 +364,11 @@ TEST(Program, EqualizerSectionsDoNotOutliveAStageInsertedOrDeleted) {
     const char* change;
     int stages;
   };
-  const Case kCases[] = {{"Alt-C s Ctrl-Y \"1\" F2 Esc ", 3}, {"Alt-C s Ctrl-Y \"1\" F1 Esc ", 5}};
+  const Case kCases[] = {
+      {"Alt-C s Ctrl-Y \"1\" F2 Esc ", 3},
+      {"Alt-C s Ctrl-Y \"1\" F1 Esc ", 5},
+      {"Alt-S l F7 Esc ", 2},  // designed again, with fewer stages
+  };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.change);
     ProgramRun run(computed + c.change + append);
