@@ -17,7 +17,8 @@ int SumOfStageOrders(const DesignState& d);
 
 // Equalizer sections wait in the rows right behind the design's stages. Once the stages are
 // replaced, inserted or deleted other rows stand there, so the sections are dropped (to be
-// computed again) rather than appended or plotted from whatever the rows now hold.
+// computed again) rather than appended or plotted from whatever the rows now hold. Without
+// computed sections (EqStageCount 0) nothing changes.
 void DropEqualizerSections(DesignState& d);
 
 // Makes room at n (1..StageCount+1) and puts there a second-order stage: in the s view

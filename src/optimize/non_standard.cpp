@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "coefficients/s_to_z.h"
+#include "coefficients/stage_table.h"
 #include "core/numbers.h"
 
 namespace talverne {
@@ -199,6 +200,7 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
     d.Q[s] = p.X[5 * s - 1];
     d.Wo[s] = static_cast<double>(p.X[5 * s] * r);
   }
+  DropEqualizerSections(d);
 
   // The Bode plot's defaults: frequency from the first to the last point, gain in dB from
   // StopBandAtten up to PassBandRipple.

@@ -375,6 +375,13 @@ TEST(Program, EqualizerSectionsDoNotOutliveTheStagesTheyWereComputedFor) {
     EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad spec", 59)) << run.fp.Screen();
     EXPECT_EQ(run.d.StageCount, c.stages);
   }
+  // A non-standard design of three stages, equalized, then optimized again with two.
+  const std::string nonStandard =
+      "Alt-S n \"3\" Enter \"100\" Enter \"1\" Enter \"1\" Enter Enter \"3\" Enter Enter \"40\" Enter F4 Esc "
+      "Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 Esc Alt-S n Ctrl-Y \"2\" F4 Esc ";
+  ProgramRun optimized(nonStandard + append);
+  EXPECT_EQ(optimized.fp.Text(13, 11, 59), Centre("Bad spec", 59)) << optimized.fp.Screen();
+  EXPECT_EQ(optimized.d.StageCount, 2);
 }
 
 TEST(Program, NetlistNamesFollowTheDesignName) {
