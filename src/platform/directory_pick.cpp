@@ -64,7 +64,11 @@ int TextKit::DirectoryPick(const std::string& mask, int leftCol, int topRow, int
     if (y2 < y1 + 2) y2 = y1 + 2;
     const int visible = y2 - y1 - 1;
 
-    const std::string header = " " + Joined(dir, pattern) + " ";
+    // A header too long for the frame keeps its end, where the folder entered and the mask
+    // stand; the frame's last column is left to the scroll mark.
+    std::string header = " " + Joined(dir, pattern) + " ";
+    const std::size_t room = static_cast<std::size_t>(cols - 1);
+    if (header.size() > room) header = " ..." + header.substr(header.size() - (room - 4));
     if (!MakeWindow(x1, y1, x2, y2, true, true, true, colors.window, colors.frame, colors.header, header) ||
         !DisplayWindow()) {
       return kPickNoWindow;

@@ -140,6 +140,14 @@ TEST_F(FilePickTest, EnteringADirectory) {
   EXPECT_EQ(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), "sub/c.fil");
 }
 
+TEST_F(FilePickTest, ALongFolderNameKeepsTheMaskInTheHeader) {
+  fp.files.files["sub with space/d.fil"] = "x";
+  fp.Keys("Enter Down Down Enter");  // "sub with space/"
+  EXPECT_THROW(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), ScriptEnded);
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 10, 30, 22), "╔ ...th space/*.fil ═╗");
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 12, 31, 7), " d.fil ");
+}
+
 TEST_F(FilePickTest, ClimbingBackOutOfADirectory) {
   fp.Keys("Enter Down Enter Enter Down Down Enter Enter");  // sub/, ../, a.fil
   EXPECT_EQ(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), "a.fil");
