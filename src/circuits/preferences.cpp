@@ -1,6 +1,7 @@
 // The Preferences dialog: the s-to-z transformation and the switch model of the
 // switched-capacitor netlist.
 
+#include "coefficients/s_to_z.h"
 #include "core/design_state.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
@@ -34,9 +35,18 @@ void DrawMarkers(TextKit& kit, int methodIndex, int switchIndex) {
   for (int i = 1; i <= kSwitches; ++i) kit.FastWrite(i == switchIndex ? "\x10" : "  ", 15 + i, 47, kAttr);
 }
 
-void Apply(DesignState& d, int methodIndex, int switchIndex) {
-  d.SToZMethod = MethodForPreferenceIndex(methodIndex);
+// A sampled design's z table always belongs to its s table under the current method, so
+// a change of method transforms the stages again; a stage that cannot be transformed keeps
+// the old method and the table as they were.
+void Apply(DesignState& d, TextKit& kit, int methodIndex, int switchIndex) {
   d.SwitchModel = SwitchForPreferenceIndex(switchIndex);
+  const SToZMethod before = d.SToZMethod;
+  d.SToZMethod = MethodForPreferenceIndex(methodIndex);
+  if (d.SToZMethod == before || d.Approximation == Approximation::None || d.DataType != DataType::Sampled) return;
+  const TransformResult r = TransformSToZ(d);
+  if (r.ok) return;
+  d.SToZMethod = before;
+  ShowWarning(kit, TransformFailureText(r));
 }
 
 }  // namespace
@@ -49,7 +59,7 @@ void PreferencesDialog(DesignState& d, Platform& p) {
   kit.DrawTexts(kTexts);
   DrawMarkers(kit, c.committedMethod, c.committedSwitch);
   // Opening alone re-applies the remembered choices (a loaded file may have brought another).
-  Apply(d, c.committedMethod, c.committedSwitch);
+  Apply(d, kit, c.committedMethod, c.committedSwitch);
 
   for (;;) {
     const Key k = kit.ReadKey();
@@ -59,7 +69,7 @@ void PreferencesDialog(DesignState& d, Platform& p) {
     } else if (k == keys::F3) {
       c.workingSwitch = c.workingSwitch % kSwitches + 1;
     } else if (k == keys::F1) {
-      Apply(d, c.workingMethod, c.workingSwitch);
+      Apply(d, kit, c.workingMethod, c.workingSwitch);
       c.committedMethod = c.workingMethod;
       c.committedSwitch = c.workingSwitch;
       break;

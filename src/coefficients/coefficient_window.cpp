@@ -109,7 +109,7 @@ bool CommitChange(DesignState& d, TextKit& kit, const DesignState& before) {
   const TransformResult r = RebuildOtherDomain(d, d.TableView);
   if (r.ok) return true;
   d = before;
-  ShowWarning(kit, "Stage " + IntToText(static_cast<std::int16_t>(r.badStage)) + " cannot be transformed - nothing changed");
+  ShowWarning(kit, TransformFailureText(r));
   return false;
 }
 

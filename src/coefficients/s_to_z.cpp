@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/numbers.h"
 #include "design/special_functions.h"
 
 namespace talverne {
@@ -300,6 +301,10 @@ TransformResult TransformZToS(DesignState& d) {
     d.Wo[i] = static_cast<double>(result[i].Wo);
   }
   return {};
+}
+
+std::string TransformFailureText(const TransformResult& r) {
+  return "Stage " + IntToText(static_cast<std::int16_t>(r.badStage)) + " cannot be transformed - nothing changed";
 }
 
 }  // namespace talverne

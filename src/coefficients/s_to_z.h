@@ -2,6 +2,8 @@
 // Conversions of the stage table between the s and z domains under the four methods, and
 // the prewarping of band edges.
 
+#include <string>
+
 #include "core/design_state.h"
 
 namespace talverne {
@@ -18,6 +20,9 @@ struct TransformResult {
 };
 
 TransformResult TransformSToZ(DesignState& d);
+
+// What the user is told when a change was given up because of r.badStage.
+std::string TransformFailureText(const TransformResult& r);
 TransformResult TransformZToS(DesignState& d);
 
 }  // namespace talverne

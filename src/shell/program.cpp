@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
@@ -224,7 +225,14 @@ void Shell::Dispatch(int command) {
       if (Designed()) {
         const std::string name = FileNamePart(d.FileName);
         ShowMessage(kit(), "Printing  " + name);
-        PrintDesignSummary(d, p, name);
+        if (d.CircuitType == CircuitType::None || CircuitFitsDesign(d)) {
+          PrintDesignSummary(d, p, name);
+        } else {
+          // The parts of a circuit that no longer fits would be printed as the design's.
+          auto summary = std::make_unique<DesignState>(d);
+          summary->CircuitType = CircuitType::None;
+          PrintDesignSummary(*summary, p, name);
+        }
       }
       break;
     case 161:

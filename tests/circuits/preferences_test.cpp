@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "coefficients/s_to_z.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 
@@ -109,6 +110,52 @@ TEST(PreferencesDialog, OpeningReappliesTheCommittedChoice) {
   EXPECT_EQ(d.SToZMethod, SToZMethod::Bilinear);
   ResetDesign(d);
   EXPECT_EQ(d.SToZMethod, SToZMethod::Bilinear);
+}
+
+}  // namespace
+}  // namespace talverne
+
+namespace talverne {
+namespace {
+
+// A sampled second-order low pass at 10 kHz, transformed under modified bilinear.
+DesignState SampledDesign() {
+  DesignState d;
+  ResetDesign(d);
+  d.Approximation = Approximation::Butterworth;
+  d.DataType = DataType::Sampled;
+  d.ClockFreq = 10000.0;
+  d.StageCount = 1;
+  d.Order = 2;
+  d.StageOrder[1] = 2;
+  d.K0[1] = 4e7;
+  d.Q[1] = 0.7071;
+  d.Wo[1] = 6283.0;
+  EXPECT_TRUE(TransformSToZ(d).ok);
+  return d;
+}
+
+TEST(PreferencesDialog, ANewMethodTransformsTheStagesAgain) {
+  FakePlatform fp;
+  DesignState d = SampledDesign();
+  Open(d, fp, "F2 F2 F1");  // forward Euler
+  ASSERT_EQ(d.SToZMethod, SToZMethod::ForwardEuler);
+  DesignState expected = d;
+  ASSERT_TRUE(TransformSToZ(expected).ok);
+  EXPECT_EQ(d.N0[1], expected.N0[1]);
+  EXPECT_EQ(d.D1[1], expected.D1[1]);
+  EXPECT_NE(d.D1[1], SampledDesign().D1[1]);
+}
+
+TEST(PreferencesDialog, AStageThatCannotBeTransformedKeepsTheOldMethod) {
+  FakePlatform fp;
+  DesignState d = SampledDesign();
+  d.ClockFreq = 0.0;  // no sampling period: nothing can be transformed
+  const double d1 = d.D1[1];
+  Open(d, fp, "F2 F1");  // the warning is still up when the keys run out
+  EXPECT_EQ(d.SToZMethod, SToZMethod::ModifiedBilinear);
+  EXPECT_EQ(d.D1[1], d1);
+  EXPECT_TRUE(fp.ScreenContains("Stage 1 cannot be transformed - nothing changed")) << fp.Screen();
 }
 
 }  // namespace

@@ -384,6 +384,28 @@ TEST(Program, EqualizerSectionsDoNotOutliveTheStagesTheyWereComputedFor) {
   EXPECT_EQ(optimized.d.StageCount, 2);
 }
 
+// The summary prints a circuit only while it still fits the stages it was made for.
+TEST(Program, SummaryLeavesOutACircuitThatNoLongerFitsTheDesign) {
+  const std::string synthesized = std::string(kContinuousLowPass) + "Alt-I r t Esc ";
+  struct Case {
+    std::string keys;
+    bool circuit;
+  };
+  const Case kCases[] = {
+      {synthesized, true},
+      {synthesized + "Alt-C s Ctrl-Y \"1\" F2 Esc ", false},
+      {synthesized + "Alt-C s Ctrl-Y \"1\" F1 Esc ", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    ProgramRun run(c.keys + "Alt-F p Esc");
+    ASSERT_EQ(run.fp.printer.jobs.size(), 1u) << run.fp.Screen();
+    const std::string& report = run.fp.printer.jobs[0].bytes;
+    EXPECT_NE(report.find("S - Domain Coefficients"), std::string::npos);
+    EXPECT_EQ(report.find("Circuit Implementation") != std::string::npos, c.circuit) << report;
+  }
+}
+
 TEST(Program, NetlistNamesFollowTheDesignName) {
   struct Case {
     const char* saveAs;   // the design's name, given with Save as
