@@ -153,11 +153,19 @@ class StandardWindow {
         case kCmdUp:
           field = field == 1 ? layout_.fieldCount : field - 1;
           break;
-        case kCmdF1:
+        case kCmdF1: {
+          const double oldScale = d_.FreqUnitScale;
           unit_ = unit_ == 3 ? 1 : unit_ + 1;
           d_.FreqUnitScale = kUnitScale[unit_];
+          // The prewarped edges are kept in the unit shown, so they follow it; left as they
+          // were, a later opening would show them under the new unit's name.
+          for (double* w : {&d_.WarpedPassCutoff, &d_.WarpedStopCutoff, &d_.WarpedLowerPass, &d_.WarpedUpperPass,
+                            &d_.WarpedLowerStop, &d_.WarpedUpperStop})
+            *w = *w * oldScale / d_.FreqUnitScale;
           DrawUnits();
+          if (d_.DataType == DataType::Sampled) ShowPrewarped();
           break;
+        }
         case kCmdF1 + 1:
           d_.DataType = d_.DataType == DataType::Continuous ? DataType::Sampled : DataType::Continuous;
           DrawDataType();

@@ -125,6 +125,19 @@ TEST(StandardWindow, F2AfterADesignUnmakesIt) {
   }
 }
 
+// The prewarped edges of the last Find Order follow a change of unit, in the window and
+// when it is opened again.
+TEST(StandardWindow, PrewarpedEdgesFollowTheUnit) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::LowPass, "F1 F1 F2 " + LowPassKeys("100", "200", "1", "40", "1000") + "F3 F1");
+  EXPECT_EQ(fp.Text(10, 52, 19), "    0.103 kHz      ");
+  FakePlatform again;
+  RunWindow(again, d, FilterType::LowPass, "");
+  EXPECT_EQ(again.Text(10, 52, 19), "    0.103 kHz      ");
+  EXPECT_EQ(again.Text(11, 52, 19), "    0.231 kHz      ");
+}
+
 TEST(StandardWindow, FindOrderShowsOrdersAndPrewarpedEdges) {
   FakePlatform fp;
   DesignState d = Fresh();
