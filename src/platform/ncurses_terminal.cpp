@@ -275,7 +275,9 @@ void NcursesTerminal::Impl::DrawGraphics() {
     cellW = std::max(1, ws.ws_xpixel / ws.ws_col);
     cellH = std::max(1, ws.ws_ypixel / ws.ws_row);
   }
-  gint width = COLS, height = LINES;
+  // An image reaching the last row leaves the terminal's cursor below it, which scrolls a
+  // sixel, kitty or iTerm2 picture up by a row: those keep the last row free.
+  gint width = COLS, height = pixelMode == CHAFA_PIXEL_MODE_SYMBOLS ? LINES : std::max(1, LINES - 1);
   chafa_calc_canvas_geometry(kGraphicsWidth, kGraphicsHeight, &width, &height,
                              static_cast<gfloat>(cellW) / static_cast<gfloat>(cellH), TRUE, FALSE);
 
