@@ -187,6 +187,9 @@ struct NonStandardWindow {
         case 22:
           d.DataType = d.DataType == DataType::Sampled ? DataType::Continuous : DataType::Sampled;
           optwin::DrawChoice(kit(), 39, kTypeRows, d.DataType == DataType::Sampled ? 1 : 0);
+          // Stages computed for the other data type lack their z table (or were fitted to
+          // prewarped points): the design counts as not made until it is computed again.
+          d.Approximation = Approximation::None;
           break;
         case 23:
           d.InterpolationMode = static_cast<std::uint8_t>(d.InterpolationMode >= 2 ? 0 : d.InterpolationMode + 1);

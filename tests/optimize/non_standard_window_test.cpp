@@ -69,6 +69,18 @@ TEST(NonStandardWindow, DesignsFromTheTypedBoundsAndKeepsThem) {
   EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 4, 71, 4), "1   ");
 }
 
+// Stages computed for one data type are no design for the other: a continuous design has
+// no z table to show.
+TEST(NonStandardWindow, F2AfterADesignUnmakesIt) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  fp.Keys("\"1\" Enter Enter \"1\" Enter \"3\" Enter Enter \"10\" Enter Enter \"40\" F4 F2 Esc");
+  NonStandardDesign(d, fp.platform);
+  EXPECT_EQ(d.DataType, DataType::Sampled);
+  EXPECT_EQ(d.Approximation, Approximation::None);
+  EXPECT_EQ(d.StageCount, 1);  // the stages stay as the start of the next computation
+}
+
 TEST(NonStandardWindow, RefusalsAreWarnings) {
   FakePlatform fp;
   DesignState d = Fresh();
