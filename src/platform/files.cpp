@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/posix_io.h"
+#include "platform/screen.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -66,6 +67,57 @@ void SortEntries(std::vector<DirEntry>& entries) {
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
 }
 
+// The program's names are code page 437 bytes, as typed and shown; the disk's are UTF-8, as
+// every other program reads them ("caf\x82.fil" is "café.fil" on disk).
+std::string OnDisk(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+      continue;
+    }
+    const char32_t u = Cp437ToUnicode(b);
+    if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+// The program's name for a name on disk; false when it is no UTF-8 or holds a character
+// code page 437 lacks (such a file could not be named back).
+bool FromDisk(const std::string& name, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < name.size();) {
+    const auto b = static_cast<std::uint8_t>(name[i]);
+    if (b < 0x80) {
+      *out += name[i++];
+      continue;
+    }
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= name.size()) return false;
+    char32_t u = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto c = static_cast<std::uint8_t>(name[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      u = (u << 6) | (c & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    int byte = -1;
+    for (int cp = 0x80; cp <= 0xFF && byte < 0; ++cp) {
+      if (Cp437ToUnicode(static_cast<std::uint8_t>(cp)) == u) byte = cp;
+    }
+    if (byte < 0) return false;
+    *out += static_cast<char>(byte);
+  }
+  return true;
+}
+
 }  // namespace
 
 FileSizeLimitGuard::FileSizeLimitGuard() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {}
@@ -104,7 +156,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 // ---------------------------------------------------------------- disk
 
-bool DiskFileSystem::Exists(const std::string& path) {
+bool DiskFileSystem::Exists(const std::string& programName) {
+  const std::string path = OnDisk(programName);
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
@@ -113,8 +166,9 @@ bool DiskFileSystem::ReadFile(const std::string& path, std::string* bytes, std::
   return ReadFileStart(path, std::numeric_limits<std::size_t>::max(), bytes, error);
 }
 
-bool DiskFileSystem::ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
+bool DiskFileSystem::ReadFileStart(const std::string& programName, std::size_t maxBytes, std::string* bytes,
                                    std::string* error) {
+  const std::string path = OnDisk(programName);
   bytes->clear();
   // Non-blocking: a named pipe without a writer must not stall the program. Regular files
   // read the same either way.
@@ -147,7 +201,8 @@ bool DiskFileSystem::ReadFileStart(const std::string& path, std::size_t maxBytes
   return true;
 }
 
-bool DiskFileSystem::WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
+bool DiskFileSystem::WriteFile(const std::string& programName, const std::string& bytes, std::string* error) {
+  const std::string path = OnDisk(programName);
   if (path.empty()) {
     SetError(error, std::strerror(ENOENT));
     return false;
@@ -206,16 +261,16 @@ bool DiskFileSystem::WriteFile(const std::string& path, const std::string& bytes
 
 std::vector<DirEntry> DiskFileSystem::List(const std::string& dir, const std::string& mask) {
   std::vector<DirEntry> entries;
-  const std::string where = dir.empty() ? "." : dir;
+  const std::string where = dir.empty() ? "." : OnDisk(dir);
   DIR* handle = ::opendir(where.c_str());
   if (handle == nullptr) return entries;
   char resolved[PATH_MAX];
   const bool atRoot = ::realpath(where.c_str(), resolved) != nullptr && std::strcmp(resolved, "/") == 0;
   while (const dirent* e = ::readdir(handle)) {
-    const std::string name = e->d_name;
-    if (name == ".") continue;
+    std::string name;
+    if (std::strcmp(e->d_name, ".") == 0 || !FromDisk(e->d_name, &name)) continue;
     struct stat st {};
-    if (::stat(JoinPath(where, name).c_str(), &st) != 0) continue;
+    if (::stat(JoinPath(where, e->d_name).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if (name == ".." && atRoot) continue;
       entries.push_back({name, true});

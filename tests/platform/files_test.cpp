@@ -215,6 +215,32 @@ TEST(DiskFileSystem, ListFilesByMaskAndEveryDirectory) {
   EXPECT_EQ(names, (std::vector<std::string>{"../", "A.FIL", "b.fil", "designs.old/"}));
 }
 
+// Names typed in the program are code page 437 ("\x82" is é); on disk they are UTF-8, so
+// other programs see the same name and the pick shows what was typed.
+TEST(DiskFileSystem, NamesAreCodePage437InTheProgramAndUtf8OnDisk) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  std::string error;
+  ASSERT_TRUE(fs.WriteFile(dir / "caf\x82.fil", "x", &error)) << error;
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"caf\u00e9.fil"});
+  EXPECT_TRUE(fs.Exists(dir / "caf\x82.fil"));
+  std::string bytes;
+  ASSERT_TRUE(fs.ReadFile(dir / "caf\x82.fil", &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "x");
+  std::filesystem::create_directory(dir / "\u03a9 sub");  // Ω is 0xEA
+  ScratchDir::Write(dir / "\u03a9 sub/\u2591.fil", "y");  // ░ is 0xB0
+  ScratchDir::Write(dir / "\u65e5.fil", "");                  // no code page 437 character
+  ScratchDir::Write(dir / "bad\xe9.fil", "");                 // no UTF-8
+  std::vector<std::string> names;
+  for (const auto& e : fs.List(dir.path(), "*.fil")) names.push_back(e.name + (e.directory ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"../", "caf\x82.fil", "\xea sub/"}));
+  names.clear();
+  for (const auto& e : fs.List(dir / "\xea sub", "*.fil")) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"..", "\xb0.fil"}));
+  ASSERT_TRUE(fs.ReadFile(dir / "\xea sub/\xb0.fil", &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "y");
+}
+
 TEST(MemoryFileSystem, ReadWriteListAndReadOnly) {
   MemoryFileSystem fs;
   std::string error, bytes;
