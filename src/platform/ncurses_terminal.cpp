@@ -100,6 +100,12 @@ void RestoreAtExit() {
   if (gActive) gActive->Stop();
 }
 
+// Set when the program goes on after a stop (Ctrl-Z, then fg): curses repaints only what it
+// drew, so a graphics screen must be drawn again.
+volatile std::sig_atomic_t gResumed = 0;
+
+void NoteResume(int) { gResumed = 1; }
+
 void RestoreOnSignal(int sig) {
   if (gActive) gActive->Stop();
   std::signal(sig, SIG_DFL);
@@ -358,9 +364,15 @@ void NcursesTerminal::Impl::WaitWhileTooSmall() {
 }
 
 bool NcursesTerminal::Impl::ReadOne(bool wait, Key& key) {
-  wtimeout(stdscr, wait ? -1 : 0);
+  // A waiting read looks up now and then: curses retries a read that a signal interrupted,
+  // so only a timeout lets it notice a resume.
+  wtimeout(stdscr, wait ? 250 : 0);
   wint_t ch = 0;
   const int r = get_wch(&ch);
+  if (gResumed) {
+    gResumed = 0;
+    Redraw();
+  }
   if (r == ERR) return false;
   if (r == KEY_CODE_YES) {
     switch (ch) {
@@ -447,6 +459,10 @@ NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
     std::signal(SIGTERM, RestoreOnSignal);
     std::signal(SIGHUP, RestoreOnSignal);
     std::signal(SIGINT, RestoreOnSignal);
+    struct sigaction resume {};
+    resume.sa_handler = NoteResume;
+    sigemptyset(&resume.sa_mask);
+    sigaction(SIGCONT, &resume, nullptr);
   }
 }
 

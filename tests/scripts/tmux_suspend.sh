@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Ctrl-Z and fg in a real terminal: the shell gets the terminal back while the program is
+# stopped, and on fg a plot on the graphics screen is drawn again (curses alone would
+# repaint only a blank screen) and a text screen is back as it was.
+# Usage: tmux_suspend.sh BUILD_DIR SOURCE_DIR
+set -uo pipefail
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "tmux is not installed: skipped"
+  exit 0
+fi
+build="$(cd "$1" && pwd)"
+program="$build/talverne"
+[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="$work/tmux.socket"
+tm() { command tmux -u -S "$socket" "$@"; }
+trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+cd "$work"
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen:"
+  tm capture-pane -p -t tv 2>/dev/null
+  exit 1
+}
+screen() { tm capture-pane -p -t tv; }
+wait_for() {
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+keys() {
+  for k in "$@"; do
+    tm send-keys -t tv "$k"
+    sleep 0.15
+  done
+}
+# Lines of the screen that are not blank.
+drawn() { screen | grep -c '[^ ]'; }
+
+# An interactive shell, so that Ctrl-Z stops the program as a job.
+tm -f /dev/null new-session -d -s tv -x 80 -y 25 "env -i PATH='$PATH' HOME='$work' TERM=xterm-256color LANG=C.UTF-8 bash --norc --noprofile -i"
+tm set -s escape-time 0 >/dev/null
+sleep 0.5
+tm send-keys -t tv "TALVERNE_PRINTER= timeout --foreground 120 '$program'" Enter
+wait_for "Version 4.04" || fail "no title"
+keys Enter Escape Escape s l 1 Enter 2 Enter 1 Enter 40 Enter F3 F4 Escape
+keys M-p b
+wait_for "Bode Plot Control" || fail "no Bode Plot Control window"
+keys F3 F7
+for _ in $(seq 50); do
+  screen | grep -qF "Use Default Limits" || break
+  sleep 0.1
+done
+screen | grep -qF "Use Default Limits" && fail "F7 showed no plot"
+sleep 0.5
+plot=$(drawn)
+[ "$plot" -gt 15 ] || fail "the plot fills only $plot rows"
+
+keys C-z
+wait_for "Stopped" || fail "Ctrl-Z did not stop the program"
+keys fg Enter
+for _ in $(seq 50); do
+  [ "$(drawn)" -ge "$plot" ] && break
+  sleep 0.1
+done
+[ "$(drawn)" -ge "$plot" ] || fail "after fg the plot is not drawn again ($(drawn) rows)"
+
+keys Escape
+wait_for "Use Default Limits (both axes)" || fail "Esc did not bring back the control window"
+keys C-z
+wait_for "Stopped" || fail "the second Ctrl-Z did not stop the program"
+tm send-keys -t tv clear Enter
+sleep 0.3
+keys fg Enter
+wait_for "Use Default Limits (both axes)" || fail "after fg the control window is not back"
+wait_for "File  Specify  Coefficients  Circuits    Plots" || fail "after fg the menu bar is not back"
+keys Escape Escape M-f q
+tm send-keys -t tv 'echo "status=$?"' Enter
+wait_for "status=0" || fail "no exit status 0 after Quit"
+echo "tmux suspend: ok"
