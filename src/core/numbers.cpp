@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -195,6 +196,18 @@ std::string FormatExponent(double x, int w, int d, ExponentStyle style) {
   if (n >= 0) return text + "e+0" + digits;
   if (n >= -9) return text + "e-0" + digits;
   return text + "e-" + digits;
+}
+
+std::string ExactNumberText(double x) {
+  if (!std::isfinite(x)) return "0";
+  char buffer[40];
+  // Nine digits: ParseNumber reads its mantissa digits as one 32-bit integer.
+  std::snprintf(buffer, sizeof buffer, "%.9g", x);
+  std::string text;
+  for (const char* c = buffer; *c != '\0'; ++c) {
+    if (*c != '+') text += *c;
+  }
+  return text;
 }
 
 }  // namespace talverne

@@ -25,4 +25,9 @@ std::string FormatEngineering(double x, int w, int d);
 std::string FormatEngineeringLeft(double x, int w, int d);
 std::string FormatExponent(double x, int w, int d, ExponentStyle style);
 
+// A text that ParseNumber reads back to the value within 1e-9 relative (nine significant
+// digits, the most its mantissa holds; no "+" in the exponent): for values the program
+// re-reads without showing them.
+std::string ExactNumberText(double x);
+
 }  // namespace talverne

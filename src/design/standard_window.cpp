@@ -135,7 +135,7 @@ class StandardWindow {
 
   void Run(bool justOpened) {
     Open();
-    if (justOpened) FindOrderAndShow();
+    if (justOpened) FindOrderOfStoredDesign();
     int field = 1;
     for (;;) {
       const Field& f = layout_.fields[static_cast<std::size_t>(field - 1)];
@@ -327,9 +327,37 @@ class StandardWindow {
     kit_.FastWrite("OK", layout_.approxRow + k, 46, kChoice);
   }
 
-  void FindOrderAndShow() {
+  // A design just opened shows its orders without the user typing anything, so its
+  // specification must come through unchanged: Find Order reads the stored values at full
+  // precision instead of the rounded texts shown (a clock of 12.345 kHz would otherwise
+  // become 12.35 kHz, and every edge would lose its fifth digit, at every opening).
+  void FindOrderOfStoredDesign() {
+    double* const values[] = {&d_.PassBandCutoff, &d_.StopBandCutoff, &d_.LowerPassBandCutoff,
+                              &d_.UpperPassBandCutoff, &d_.LowerStopBandCutoff, &d_.UpperStopBandCutoff,
+                              &d_.PassBandRipple, &d_.StopBandAtten, &d_.ClockFreq};
+    double stored[std::size(values)];
+    for (std::size_t i = 0; i < std::size(values); ++i) stored[i] = *values[i];
+    const double scale = d_.FreqUnitScale;
+    auto exact = [scale](double hz) { return ExactNumberText(hz / scale); };
+    const std::array<std::string, 7> texts =
+        Band() ? std::array<std::string, 7>{exact(d_.LowerStopBandCutoff), exact(d_.LowerPassBandCutoff),
+                                            exact(d_.UpperPassBandCutoff), exact(d_.UpperStopBandCutoff),
+                                            ExactNumberText(d_.PassBandRipple), ExactNumberText(d_.StopBandAtten),
+                                            exact(d_.ClockFreq)}
+               : std::array<std::string, 7>{exact(d_.PassBandCutoff), exact(d_.StopBandCutoff),
+                                            ExactNumberText(d_.PassBandRipple), ExactNumberText(d_.StopBandAtten),
+                                            exact(d_.ClockFreq), "", ""};
+    const bool specified = !texts_[0].empty();  // an empty specification stays empty
+    if (FindOrderAndShow(specified ? texts : texts_) == OrderResult::Ok) {
+      for (std::size_t i = 0; i < std::size(values); ++i) *values[i] = stored[i];
+    }
+  }
+
+  OrderResult FindOrderAndShow() { return FindOrderAndShow(texts_); }
+
+  OrderResult FindOrderAndShow(const std::array<std::string, 7>& fieldTexts) {
     ClearFieldErrors(d_.FieldError);
-    const OrderResult result = FindOrder(d_, std::span<const std::string>(texts_.data(), layout_.fieldCount));
+    const OrderResult result = FindOrder(d_, std::span<const std::string>(fieldTexts.data(), layout_.fieldCount));
     switch (result) {
       case OrderResult::BadSpec: ShowWarning(kit_, kBadSpecText); break;
       case OrderResult::GetSerious: ShowWarning(kit_, kGetSeriousText); break;
@@ -340,6 +368,7 @@ class StandardWindow {
     }
     if (result != OrderResult::BadSpec) ShowOrders();
     if (d_.DataType == DataType::Continuous) ShowNotApplicable();
+    return result;
   }
 
   void Design(Approximation a) {

@@ -200,6 +200,19 @@ TEST(FormatExponent, Cases) {
 
 // Random texts over the parsers' alphabet and beyond: never a crash, a value always finite,
 // the flags always 0 or 1.
+TEST(ExactNumberText, ParsesBackWithoutTheDisplayRounding) {
+  const double kValues[] = {0.0, 1.0, 12.345, 1234.5, 0.12345, -2.5e-7, 9.87654321e12, 1e-30, 47.5e6};
+  for (double v : kValues) {
+    const std::string text = ExactNumberText(v);
+    EXPECT_EQ(text.find('+'), std::string::npos) << text;
+    double back = -1;
+    std::uint8_t error = 1;
+    ParseNumber(text, back, error);
+    EXPECT_EQ(error, 0) << text;
+    EXPECT_NEAR(back, v, std::fabs(v) * 1e-9) << text;
+  }
+}
+
 TEST(ParserFuzz, RandomTextsNeverMisbehave) {
   std::mt19937 rng(20261222);
   const std::string alphabet = "0123456789.eE-+ 0123456789x\t";

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "coefficients/s_to_z.h"
 #include "design/order_estimation.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
@@ -335,6 +336,30 @@ TEST(StandardWindow, JustOpenedFindsTheOrdersOfALoadedDesign) {
   EXPECT_EQ(fp.Text(10, 52, 13), "    0.501 kHz");  // the prewarped lower stop edge
   EXPECT_EQ(fp.Text(21, 46, 2), "OK");              // the loaded design stays designed
   EXPECT_EQ(d.Approximation, Approximation::Chebyshev);
+}
+
+TEST(StandardWindow, OpeningALoadedDesignKeepsItsExactSpecification) {
+  // Five digits in the edges and the clock, more than the fields show.
+  DesignState d = Fresh();
+  d.FilterType = FilterType::LowPass;
+  d.DataType = DataType::Sampled;
+  d.PassBandCutoff = 1234.5;
+  d.StopBandCutoff = 2345.6;
+  d.PassBandRipple = 0.12345;
+  d.StopBandAtten = 45.678;
+  d.ClockFreq = 12345;
+  d.Approximation = Approximation::Elliptic;
+  const DesignState stored = d;
+  FakePlatform fp;
+  RunWindow(fp, d, FilterType::LowPass, "", true);
+  EXPECT_EQ(fp.Text(5, 62, 5), "12.35") << fp.Screen();  // shown rounded, as laid out
+  EXPECT_EQ(d.PassBandCutoff, stored.PassBandCutoff);
+  EXPECT_EQ(d.StopBandCutoff, stored.StopBandCutoff);
+  EXPECT_EQ(d.PassBandRipple, stored.PassBandRipple);
+  EXPECT_EQ(d.StopBandAtten, stored.StopBandAtten);
+  EXPECT_EQ(d.ClockFreq, stored.ClockFreq);
+  EXPECT_NE(fp.Text(21, 25, 10), "0         ");  // the orders are shown
+  EXPECT_NEAR(d.WarpedPassCutoff, PrewarpFreq(1234.5, 12345) / 1000, 1e-9);
 }
 
 TEST(StandardWindow, EscKeepsEverythingTyped) {
