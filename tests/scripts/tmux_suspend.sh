@@ -24,8 +24,9 @@ fail() {
   exit 1
 }
 screen() { tm capture-pane -p -t tv; }
+# At most 20 s: the test may share the machine with many others.
 wait_for() {
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -62,7 +63,7 @@ plot=$(drawn)
 keys C-z
 wait_for "Stopped" || fail "Ctrl-Z did not stop the program"
 keys fg Enter
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   [ "$(drawn)" -ge "$plot" ] && break
   sleep 0.1
 done
