@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, then configures and builds.
-# Usage: tools/setup.sh BUILD_DIR [cmake options...]
+# Usage: tools/setup.sh BUILD_DIR [cmake options...]; TALVERNE_TARGETS limits what is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,4 +25,5 @@ fi
 
 build="$1"; shift
 cmake -S . -B "$build" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# shellcheck disable=SC2086  # the target list is meant to split
+cmake --build "$build" -j"$(nproc)" ${TALVERNE_TARGETS:+--target $TALVERNE_TARGETS}
