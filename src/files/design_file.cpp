@@ -120,7 +120,7 @@ bool CanBeDesign(std::string_view b) {
   }
   const double unit = GetDouble(b, kScalarsAt + 8 * 15);
   if (unit != 1.0 && unit != 1000.0 && unit != 1e6) return false;
-  // The z-domain tables count only for sampled designs, the spec points only for a
+  // The z-domain tables count only for sampled designs, the frequency points only for a
   // non-standard one; elsewhere stale values are harmless and stored files may hold them.
   const bool sampled = GetByte(b, kDataTypeAt) == static_cast<int>(DataType::Sampled);
   const int arrays = sampled ? static_cast<int>(std::size(kStages)) : kSDomainArrays;

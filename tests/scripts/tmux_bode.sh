@@ -7,42 +7,9 @@ if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed: skipped"
   exit 0
 fi
-build="$(cd "$1" && pwd)"
-program="$build/talverne"
-[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
-work=$(mktemp -d)
-session="tv"
-# A server of its own, without the user's configuration; the program is bounded by a
-# timeout, so a killed test leaves nothing running.
-socket="$work/tmux.socket"
-tmux() { command tmux -S "$socket" "$@"; }
-trap 'tmux kill-server 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/tmux_common.bash" "$1"
 
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tmux capture-pane -p -t "$session" 2>/dev/null
-  exit 1
-}
-screen() { tmux capture-pane -p -t "$session"; }
-# Waits until the screen shows (or, with -n, no longer shows) a text.
-wait_for() {
-  local negate=0
-  [ "$1" = "-n" ] && { negate=1; shift; }
-  for _ in $(seq 1 100); do
-    if screen | grep -qF -- "$1"; then
-      [ $negate -eq 0 ] && return 0
-    else
-      [ $negate -eq 1 ] && return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-keys() { tmux send-keys -t "$session" "$@"; }
-
-tmux -f /dev/null new-session -d -s "$session" -x 80 -y 25 \
+tm -f /dev/null new-session -d -s tv -x 80 -y 25 \
   "TERM=xterm-256color TALVERNE_PRINTER= timeout --foreground 120 '$program'; echo \$? > '$work/rc'; sleep 30"
 wait_for "Version 4.04" || fail "no title"
 

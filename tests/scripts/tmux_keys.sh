@@ -8,41 +8,7 @@ if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed: skipped"
   exit 0
 fi
-build="$(cd "$1" && pwd)"
-program="$build/talverne"
-[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-work=$(mktemp -d)
-socket="$work/tmux.socket"
-tm() { command tmux -u -S "$socket" "$@"; }
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-cd "$work"
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tm capture-pane -p -t tv 2>/dev/null
-  exit 1
-}
-screen() { tm capture-pane -p -t tv; }
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-keys() {
-  for k in "$@"; do
-    tm send-keys -t tv "$k"
-    sleep 0.1
-  done
-}
-# Bytes exactly as a terminal sends them, e.g. raw $'\eOH'.
-raw() {
-  tm send-keys -t tv -H $(printf '%s' "$1" | od -An -tx1)
-  sleep 0.1
-}
+source "$(dirname "$0")/tmux_common.bash" "$1"
 # The Pass band cutoff field, row 10 of the screen.
 field() { screen | sed -n 10p | sed -E 's/.*cutoff    (.{10}).*/\1/; s/ *$//'; }
 expect_field() {

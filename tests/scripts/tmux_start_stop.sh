@@ -4,38 +4,17 @@
 # (line mode, echo, flow control, cursor, main screen).
 # Usage: tmux_start_stop.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-build="$(cd "$1" && pwd)"
-program="$build/talverne"
-[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-work=$(mktemp -d)
-socket="$work/tmux.socket"
-tm() { command tmux -u -S "$socket" "$@"; }
-trap 'tm kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
-cd "$work"
-fail() {
-  echo "FAIL: $*"
-  [ -S "$socket" ] && { echo "--- screen:"; tm capture-pane -p -t tv 2>/dev/null; }
-  exit 1
-}
+source "$(dirname "$0")/tmux_common.bash" "$1"
 
 timeout 20 "$program" </dev/null >"$work/out" 2>"$work/err"
 status=$?
 [ "$status" = "1" ] || fail "without a terminal: status $status"
 grep -qF "TALVERNE needs a terminal it can use" "$work/err" || fail "without a terminal: no message"
 
-if ! command -v tmux >/dev/null 2>&1; then
+if ! have_tmux; then
   echo "tmux is not installed: real-terminal part skipped"
   exit 0
 fi
-screen() { tm capture-pane -p -t tv; }
-wait_for() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # The terminal's modes as stty lists them, the ones a curses program changes.
 modes='stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|ixon|icrnl|isig|opost)$" | tr "\n" " "'
 # Runs the program in a fresh pane of TERM $1 under a shell that survives Ctrl-C, and writes

@@ -4,43 +4,12 @@
 # Quit ends the program with status 0.
 # Usage: tmux_terminal.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-build="$(cd "$1" && pwd)"
-program="$build/talverne"
 if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed: real-terminal test skipped"
   exit 0
 fi
-[ -x "$program" ] || { echo "FAIL: no $program"; exit 1; }
+source "$(dirname "$0")/tmux_common.bash" "$1"
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-work=$(mktemp -d)
-socket="$work/tmux.socket"  # inside work, so the cleanup removes it
-tm() { tmux -u -S "$socket" "$@"; }
-cleanup() { tm kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- screen:"
-  tm capture-pane -p -t tv 2>/dev/null
-  exit 1
-}
-
-# Waits until the screen shows a text (fixed string), at most 10 s.
-wait_for() {
-  for _ in $(seq 100); do
-    tm capture-pane -p -t tv 2>/dev/null | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-keys() {
-  for k in "$@"; do
-    tm send-keys -t tv "$k"
-    sleep 0.15
-  done
-}
-
-cd "$work"
 # Started too small, it asks for a larger terminal and stands still until it gets one: the
 # title's 4 s wait has not run down meanwhile. The program is bounded by a timeout, so a
 # killed test leaves nothing running.
