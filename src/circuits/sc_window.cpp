@@ -102,10 +102,6 @@ void Show(TextKit& kit, const ScTable& t, const DesignState& d) {
   kit.FastWrite(kRightDivider, 6, 12, kWindowAttr);
 }
 
-void Bind(TextKit& kit, int command, Key key, const char* failure) {
-  if (!kit.AddEditCommand(command, key)) FatalError(kit, failure);
-}
-
 }  // namespace
 
 void ShowScWindow(DesignState& d, Platform& p) {
@@ -118,11 +114,12 @@ void ShowScWindow(DesignState& d, Platform& p) {
   ScTable table;
   Build(table, d);
   Show(kit, table, d);
-  Bind(kit, kCmdResize, keys::F1, "Error Adding Command F1");
-  Bind(kit, kCmdLeft, keys::Left, "Error Adding left Key");
-  Bind(kit, kCmdRight, keys::Right, "Error Adding right Key");
-  Bind(kit, kCmdLineUp, keys::Up, "Error Adding Up Key");
-  Bind(kit, kCmdLineDown, keys::Down, "Error Adding Down Key");
+  static constexpr EditKeyBinding kBindings[] = {
+      {kCmdResize, keys::F1, "Error Adding Command F1"},  {kCmdLeft, keys::Left, "Error Adding left Key"},
+      {kCmdRight, keys::Right, "Error Adding right Key"}, {kCmdLineUp, keys::Up, "Error Adding Up Key"},
+      {kCmdLineDown, keys::Down, "Error Adding Down Key"},
+  };
+  AddEditKeys(kit, kBindings);
   // Shown as "1" padded with blanks; the blanks are not handed to the editor, which would
   // count them as text and leave no room for typing.
   std::string unitText = "1";
