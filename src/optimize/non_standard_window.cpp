@@ -90,19 +90,12 @@ struct NonStandardWindow {
     }
 
     DrawLayout();
-    struct Binding {
-      int command;
-      Key key;
-      const char* failure;
-    };
-    static constexpr Binding kBindings[] = {
+    static constexpr EditKeyBinding kBindings[] = {
         {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
         {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
         {kCmdUp, keys::Left, "Error Adding left Key"}, {kCmdDown, keys::Right, "Error Adding right Key"},
     };
-    for (const Binding& b : kBindings) {
-      if (!kit().AddEditCommand(b.command, b.key)) FatalError(kit(), b.failure);
-    }
+    AddEditKeys(kit(), kBindings);
   }
 
   void DrawLayout() {
