@@ -313,6 +313,15 @@ TEST(StandardWindow, OrdersAboveAHundred) {
   EXPECT_EQ(fp.Text(20, 25, 10), "> 100     ");
 }
 
+TEST(StandardWindow, TextTypedBeforeAUnitChangeIsReadInTheNewUnit) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::LowPass, "\"2\" F1 Enter \"4\" Enter \"1\" Enter \"40\" Enter F3");
+  EXPECT_EQ(d.FreqUnitScale, 1e6);
+  EXPECT_EQ(d.PassBandCutoff, 2e6);
+  EXPECT_EQ(d.StopBandCutoff, 4e6);
+}
+
 TEST(StandardWindow, ReopeningAfterADesignInMegahertz) {
   FakePlatform fp;
   DesignState d = Fresh();
