@@ -381,6 +381,9 @@ class StandardWindow {
         ShowWarning(kit_, kNoOrderText);
         break;
       case DesignResult::TooHigh:
+        // Over a design the refusal keeps it under the new name; with none (after F2 or F3)
+        // the stages left are of another specification or data type, not a design.
+        if (previous == Approximation::None) d_.Approximation = Approximation::None;
         ShowWarning(kit_, kTooHighText);
         return;
       case DesignResult::NoConvergence:
