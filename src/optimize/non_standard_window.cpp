@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/frequency_units.h"
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
 #include "optimize/window_parts.h"
@@ -117,7 +118,7 @@ struct NonStandardWindow {
   }
 
   void DrawUnits() {
-    const char* unit = optwin::UnitText(d.FreqUnitScale);
+    const char* unit = FreqUnitText(d.FreqUnitScale);
     kit().FastWrite(unit, 6, 77, 30);
     for (int i = 1; i <= kSpecPoints; ++i) kit().FastWrite(unit, 10 + i, 18, 30);
     optwin::DrawChoice(kit(), 16, kUnitRows, UnitIndex(d.FreqUnitScale));
