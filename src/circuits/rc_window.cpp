@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "circuits/circuit_table.h"
 #include "circuits/component_values.h"
 #include "circuits/rc_synthesis.h"
 #include "core/numbers.h"
@@ -30,10 +31,6 @@ constexpr int kShownWidth = 66;
 constexpr int kMaxScroll = 75;
 
 const std::string kBlanks34(34, ' ');
-const std::string kHorizontal68(68, '\xCD');
-const std::string kTopDivider = "\xCC" + std::string(11, '\xCD');
-const std::string kRightDivider = kHorizontal68 + "\xB9";
-const std::string kBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
 
 // Fixed texts of the RC biquads window, written in this order (row 24 overlaps on purpose).
 const ScreenText kRcTexts[] = {
@@ -41,7 +38,7 @@ const ScreenText kRcTexts[] = {
     {2, 46, kHintAttr, "                Scroll (L/R Arrow)"},
     {4, 2, kTableAttr, " Stg   "},
     {5, 2, kTableAttr, " No  Sch  "},
-    {23, 1, kWindowAttr, kBottomDivider.c_str()},
+    {23, 1, kWindowAttr, kCircuitBottomDivider.c_str()},
     {23, 60, kWindowAttr, "\xCB"},
     {24, 60, kWindowAttr, "\xBA"},
     {25, 60, kWindowAttr, "\xCA"},
@@ -126,14 +123,9 @@ void Build(RcTable& t, const DesignState& d, Moment moment) {
 
 void Show(TextKit& kit, const RcTable& t, const DesignState& d) {
   for (int l = 1; l <= kShownLines; ++l) {
-    const std::string& line = t.lines[static_cast<std::size_t>(l)];
-    const std::size_t from = static_cast<std::size_t>(t.scroll - 1);
-    const std::string part = from < line.size() ? line.substr(from, kShownWidth) : std::string();
-    kit.FastWrite(PadRight(part, kShownWidth), 4 + l, 13, kTableAttr);
+    kit.FastWrite(VisiblePart(t.lines[static_cast<std::size_t>(l)], t.scroll, kShownWidth), 4 + l, 13, kTableAttr);
   }
-  kit.FastWrite(kTopDivider, 6, 1, kWindowAttr);
-  kit.FastWrite("\xCB", 6, 11, kWindowAttr);
-  kit.FastWrite(kRightDivider, 6, 12, kWindowAttr);
+  DrawCircuitHeaderDivider(kit, kWindowAttr);
   const int stages = std::min<int>(d.StageCount, kMaxShownStages);
   for (int i = 1; i <= stages; ++i) {
     kit.FastWrite("\xBA", 6 + i, 11, kWindowAttr);

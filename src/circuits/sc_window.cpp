@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "circuits/circuit_table.h"
 #include "circuits/sc_synthesis.h"
 #include "core/numbers.h"
 #include "shell/commands.h"
@@ -35,15 +36,12 @@ constexpr int kCmdRight = 23;
 constexpr int kCmdLineUp = 28;
 constexpr int kCmdLineDown = 29;
 
-const std::string kTopDivider = "\xCC" + std::string(11, '\xCD');
-const std::string kRightDivider = std::string(68, '\xCD') + "\xB9";
-const std::string kBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
 
 const ScreenText kScTexts[] = {
     {2, 46, kHintAttr, "                 Scroll (L/R Arrow)"},
     {4, 2, kTableAttr, " Stg   "},
     {5, 2, kTableAttr, " No  Sch  "},
-    {23, 1, kWindowAttr, kBottomDivider.c_str()},
+    {23, 1, kWindowAttr, kCircuitBottomDivider.c_str()},
     {24, 7, kTableAttr, "Unit Cap Size: "},
     {24, 34, kTableAttr, "         (F1)"},
     {24, 34, kKeyWordAttr, "  Resize"},
@@ -79,10 +77,7 @@ void Build(ScTable& t, const DesignState& d) {
   for (int i = 1; i <= d.StageCount; ++i) t.stages.push_back(StageLine(d, i));
 }
 
-std::string Visible(const std::string& line, int scroll) {
-  const std::size_t from = static_cast<std::size_t>(scroll - 1);
-  return PadRight(from < line.size() ? line.substr(from, kShownWidth) : std::string(), kShownWidth);
-}
+std::string Visible(const std::string& line, int scroll) { return VisiblePart(line, scroll, kShownWidth); }
 
 void Show(TextKit& kit, const ScTable& t, const DesignState& d) {
   kit.FastWrite(Visible(t.header, t.scroll), 5, 12, kTableAttr);
@@ -97,13 +92,7 @@ void Show(TextKit& kit, const ScTable& t, const DesignState& d) {
     kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 7 + row, 4, kTableAttr);
     kit.FastWrite(IntToText(d.StageSchematic[i]), 7 + row, 7, kTableAttr);
   }
-  kit.FastWrite(kTopDivider, 6, 1, kWindowAttr);
-  kit.FastWrite("\xCB", 6, 11, kWindowAttr);
-  kit.FastWrite(kRightDivider, 6, 12, kWindowAttr);
-}
-
-void Bind(TextKit& kit, int command, Key key, const char* failure) {
-  if (!kit.AddEditCommand(command, key)) FatalError(kit, failure);
+  DrawCircuitHeaderDivider(kit, kWindowAttr);
 }
 
 }  // namespace
@@ -118,11 +107,12 @@ void ShowScWindow(DesignState& d, Platform& p) {
   ScTable table;
   Build(table, d);
   Show(kit, table, d);
-  Bind(kit, kCmdResize, keys::F1, "Error Adding Command F1");
-  Bind(kit, kCmdLeft, keys::Left, "Error Adding left Key");
-  Bind(kit, kCmdRight, keys::Right, "Error Adding right Key");
-  Bind(kit, kCmdLineUp, keys::Up, "Error Adding Up Key");
-  Bind(kit, kCmdLineDown, keys::Down, "Error Adding Down Key");
+  static constexpr EditKeyBinding kBindings[] = {
+      {kCmdResize, keys::F1, "Error Adding Command F1"},  {kCmdLeft, keys::Left, "Error Adding left Key"},
+      {kCmdRight, keys::Right, "Error Adding right Key"}, {kCmdLineUp, keys::Up, "Error Adding Up Key"},
+      {kCmdLineDown, keys::Down, "Error Adding Down Key"},
+  };
+  AddEditKeys(kit, kBindings);
   // Shown as "1" padded with blanks; the blanks are not handed to the editor, which would
   // count them as text and leave no room for typing.
   std::string unitText = "1";

@@ -95,12 +95,11 @@ void DrawWindow(const DesignState& d, TextKit& kit) {
 }
 
 void BindKeys(TextKit& kit) {
-  static constexpr Key kKeys[] = {keys::F1, keys::F2, keys::F3, keys::F4};
-  static constexpr const char* kFailures[] = {"Error Adding Command F1", "Error Adding Command F2",
-                                              "Error Adding Command F3", "Error Adding Command F4"};
-  for (int i = 0; i < 4; ++i) {
-    if (!kit.AddEditCommand(kCmdF1 + i, kKeys[i])) FatalError(kit, kFailures[i]);
-  }
+  static constexpr EditKeyBinding kBindings[] = {
+      {kCmdF1, keys::F1, "Error Adding Command F1"},     {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+      {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
+  };
+  AddEditKeys(kit, kBindings);
 }
 
 // Rebuilds the other domain after a change; when a stage cannot be transformed the whole

@@ -80,20 +80,13 @@ void DrawReorderTexts(TextKit& kit) {
 }
 
 void BindReorderKeys(TextKit& kit) {
-  struct Binding {
-    int command;
-    Key key;
-    const char* failure;
-  };
-  static constexpr Binding kBindings[] = {
+  static constexpr EditKeyBinding kBindings[] = {
       {kCmdUp, keys::Left, "Error Adding Up Key"},
       {kCmdDown, keys::Right, "Error Adding Down Key"},
       {21, keys::F1, "Error Adding Command F1"},
       {22, keys::F2, "Error Adding Command F2"},
   };
-  for (const Binding& b : kBindings) {
-    if (!kit.AddEditCommand(b.command, b.key)) FatalError(kit, b.failure);
-  }
+  AddEditKeys(kit, kBindings);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "core/frequency_units.h"
 #include "core/numbers.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
@@ -89,8 +90,6 @@ constexpr ScreenText kBandTexts[] = {
 
 constexpr const char* kLimitsTitle[] = {"", "Low Pass Limits   ", "High Pass Limits  ", "Band Pass Limits  ",
                                         "Band Reject Limits"};
-constexpr const char* kUnitText[] = {"", "Hz ", "kHz", "MHz"};
-constexpr double kUnitScale[] = {0, 1.0, 1000.0, 1000000.0};
 
 // An entry field: row, column, editing length, shown width.
 struct Field {
@@ -156,7 +155,7 @@ class StandardWindow {
         case kCmdF1: {
           const double oldScale = d_.FreqUnitScale;
           unit_ = unit_ == 3 ? 1 : unit_ + 1;
-          d_.FreqUnitScale = kUnitScale[unit_];
+          d_.FreqUnitScale = kFreqUnitScales[unit_];
           // The prewarped edges are kept in the unit shown, so they follow it; left as they
           // were, a later opening would show them under the new unit's name.
           for (double* w : {&d_.WarpedPassCutoff, &d_.WarpedStopCutoff, &d_.WarpedLowerPass, &d_.WarpedUpperPass,
@@ -206,7 +205,7 @@ class StandardWindow {
     // The stored state, in the unit the stored scale is nearest to.
     const double scale = d_.FreqUnitScale;
     unit_ = scale < 100 ? 1 : scale > 10000 ? 3 : 2;
-    d_.FreqUnitScale = kUnitScale[unit_];
+    d_.FreqUnitScale = kFreqUnitScales[unit_];
     DrawDataType();
     BuildFieldTexts();
     if (d_.Approximation >= Approximation::Butterworth) ShowOkMark(d_.Approximation);
@@ -247,7 +246,7 @@ class StandardWindow {
 
   void DrawUnits() {
     for (int u = 1; u <= 3; ++u) kit_.FastWrite(std::string(1, u == unit_ ? kMarker : ' '), 3 + u, 16, kLabel);
-    const char* unit = kUnitText[unit_];
+    const char* unit = kFreqUnitTexts[unit_];
     kit_.FastWrite(unit, 5, 70, kLabel);
     for (int i = 1; i <= layout_.cutoffCount; ++i) kit_.FastWrite(unit, CutoffRow(i), layout_.unitCol, kLabel);
     for (int i = layout_.cutoffCount + 1; i < layout_.fieldCount; ++i)
@@ -297,7 +296,7 @@ class StandardWindow {
       kit_.FastWrite(std::string(19, ' '), row, 52, kLabel);
       const std::string text = FormatEngineering(values[i - 1], 9, 3);
       kit_.FastWrite(text, row, 52, kLabel);
-      kit_.FastWrite(kUnitText[unit_], row, 52 + static_cast<int>(text.size()) + 1, kLabel);
+      kit_.FastWrite(kFreqUnitTexts[unit_], row, 52 + static_cast<int>(text.size()) + 1, kLabel);
     }
   }
 
@@ -382,6 +381,9 @@ class StandardWindow {
         ShowWarning(kit_, kNoOrderText);
         break;
       case DesignResult::TooHigh:
+        // Over a design the refusal keeps it under the new name; with none (after F2 or F3)
+        // the stages left are of another specification or data type, not a design.
+        if (previous == Approximation::None) d_.Approximation = Approximation::None;
         ShowWarning(kit_, kTooHighText);
         return;
       case DesignResult::NoConvergence:

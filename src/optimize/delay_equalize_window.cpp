@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "core/frequency_units.h"
 #include "core/numbers.h"
 #include "optimize/equalizer.h"
 #include "optimize/window_parts.h"
@@ -76,7 +77,7 @@ struct DelayEqualizeWindow {
     for (int row : {6, 13, 15, 19}) kit().FastWrite(divider, row, 1, 20);
     kit().VerticalWrite(optwin::VerticalDivider(6), 6, 40, 20);
     kit().DrawTexts(kEqualizerTexts);
-    const char* unit = optwin::UnitText(d.FreqUnitScale);
+    const char* unit = FreqUnitText(d.FreqUnitScale);
     kit().FastWrite(unit, 12, 56, 30);
     kit().FastWrite(unit, 12, 76, 30);
     for (int row = 22; row <= 25; ++row) kit().FastWrite(std::string(81, ' '), row, 1, 0);
@@ -94,7 +95,7 @@ struct DelayEqualizeWindow {
 
   void Value(int row, int col, double v, bool withUnit) {
     kit().FastWrite(PadRight(Exponent(v, 5, 2), 9), row, col, 30);
-    if (withUnit) kit().FastWrite(optwin::UnitText(d.FreqUnitScale), row, 35, 30);
+    if (withUnit) kit().FastWrite(FreqUnitText(d.FreqUnitScale), row, 35, 30);
   }
 
   void DrawGainSpec() {

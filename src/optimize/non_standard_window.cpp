@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/frequency_units.h"
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
 #include "optimize/window_parts.h"
@@ -90,19 +91,12 @@ struct NonStandardWindow {
     }
 
     DrawLayout();
-    struct Binding {
-      int command;
-      Key key;
-      const char* failure;
-    };
-    static constexpr Binding kBindings[] = {
+    static constexpr EditKeyBinding kBindings[] = {
         {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
         {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
         {kCmdUp, keys::Left, "Error Adding left Key"}, {kCmdDown, keys::Right, "Error Adding right Key"},
     };
-    for (const Binding& b : kBindings) {
-      if (!kit().AddEditCommand(b.command, b.key)) FatalError(kit(), b.failure);
-    }
+    AddEditKeys(kit(), kBindings);
   }
 
   void DrawLayout() {
@@ -124,7 +118,7 @@ struct NonStandardWindow {
   }
 
   void DrawUnits() {
-    const char* unit = optwin::UnitText(d.FreqUnitScale);
+    const char* unit = FreqUnitText(d.FreqUnitScale);
     kit().FastWrite(unit, 6, 77, 30);
     for (int i = 1; i <= kSpecPoints; ++i) kit().FastWrite(unit, 10 + i, 18, 30);
     optwin::DrawChoice(kit(), 16, kUnitRows, UnitIndex(d.FreqUnitScale));

@@ -1,6 +1,6 @@
 #pragma once
-// Pieces the two windows of this subsystem share: entry fields as data, choice markers,
-// frame dividers and the display unit names.
+// Pieces the two windows of this subsystem share: entry fields as data, choice markers and
+// frame dividers.
 
 #include <span>
 #include <string>
@@ -40,8 +40,5 @@ inline std::string HorizontalDivider() { return "\xCC" + std::string(78, '\xCD')
 
 // Top tee, `bars` double vertical bars, bottom tee (written downwards).
 inline std::string VerticalDivider(int bars) { return "\xCB" + std::string(static_cast<std::size_t>(bars), '\xBA') + "\xCA"; }
-
-// "Hz ", "kHz" or "MHz" for a FreqUnitScale of 1, 1000 or anything else.
-inline const char* UnitText(double scale) { return scale == 1.0 ? "Hz " : scale == 1000.0 ? "kHz" : "MHz"; }
 
 }  // namespace talverne::optwin

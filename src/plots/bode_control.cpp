@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/frequency_units.h"
 #include "core/numbers.h"
 #include "platform/text_kit.h"
 #include "plots/plots.h"
@@ -100,8 +101,6 @@ constexpr BarTitle kBarTitles[] = {
     {"File", 1, 1}, {"Specify", 7, 1}, {"Coefficients", 16, 1}, {"Circuits", 30, 2}, {"Plots", 42, 1},
 };
 
-const char* const kUnitLabels[4] = {"", "Hz ", "kHz", "MHz"};
-constexpr double kUnitScales[4] = {0, 1.0, 1000.0, 1e6};
 
 struct BodeControl {
   DesignState& d;
@@ -124,7 +123,7 @@ struct BodeControl {
     index = next;
     DrawMarker(g, index);
   }
-  void DrawUnitText() { kit().FastWrite(kUnitLabels[unit], 10, 76, 30); }
+  void DrawUnitText() { kit().FastWrite(kFreqUnitTexts[unit], 10, 76, 30); }
   void DrawMenuBar();
   void DrawField(int i) {
     const EntryField& f = kFields[i];
@@ -306,8 +305,8 @@ void BodeControl::Run() {
         break;
       case kCmdF1 + 1:  // unit; the typed numbers are read in the new unit
         MoveMarker(kUnitGroup, unit, unit == 3 ? 1 : unit + 1);
-        d.PlotUnitScale = kUnitScales[unit];
-        d.PlotUnitLabel = kUnitLabels[unit];
+        d.PlotUnitScale = kFreqUnitScales[unit];
+        d.PlotUnitLabel = kFreqUnitTexts[unit];
         DrawUnitText();
         break;
       case kCmdF1 + 2:

@@ -138,22 +138,21 @@ std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, st
   return work;
 }
 
+void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings) {
+  for (const EditKeyBinding& b : bindings) {
+    if (!kit.AddEditCommand(b.command, b.key)) FatalError(kit, b.failure);
+  }
+}
+
 void RegisterEditKeys(TextKit& kit) {
-  struct KeyBinding {
-    int command;
-    Key key;
-    const char* failure;
-  };
-  static constexpr KeyBinding kBindings[] = {
+  static constexpr EditKeyBinding kBindings[] = {
       {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
       {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
       {25, keys::F5, "Error Adding Command F5"}, {26, keys::F6, "Error Adding Command F6"},
       {27, keys::F7, "Error Adding Command F7"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
       {kCmdDown, keys::Down, "Error Adding Down Key"},
   };
-  for (const KeyBinding& b : kBindings) {
-    if (!kit.AddEditCommand(b.command, b.key)) FatalError(kit, b.failure);
-  }
+  AddEditKeys(kit, kBindings);
 }
 
 void FindLastDot(std::string_view name, int& dotPos, bool& found) {

@@ -2,6 +2,7 @@
 // The shared dialogs (fatal stop, warning, message, file-name prompt) and the small helpers
 // every entry window uses.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ void ShowMessage(TextKit& kit, std::string_view message);
 // File-name dialog; empty result when the user gave none.
 std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
                      std::string_view mask);
+// An editor command, its key, and the message that ends the program when the kit refuses it.
+struct EditKeyBinding {
+  int command;
+  Key key;
+  const char* failure;
+};
+// Adds the bindings in order; a refused one ends the program through FatalError.
+void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings);
 // F1..F7 -> 21..27, Up -> 28, Down -> 29.
 void RegisterEditKeys(TextKit& kit);
 

@@ -211,6 +211,10 @@ const Case kCases[] = {
     // Refusals: the script ends while the warning waits for ESC.
     {"the untouched stage number", [] { return FifthOrder(); }, TableView::SDomain, "F1", false,
      "Bad stage number - Respecify", Unchanged},
+    {"delete with the untouched stage number", [] { return FifthOrder(); }, TableView::SDomain, "F2", false,
+     "Bad stage number - Respecify", Unchanged},
+    {"edit with the untouched stage number", [] { return FifthOrder(); }, TableView::ZDomain, "F3", false,
+     "Bad stage number - Respecify", Unchanged},
     {"delete beyond StageCount", [] { return FifthOrder(); }, TableView::SDomain, "Ctrl-Y \"4\" F2",
      false, "Bad stage number - Respecify", Unchanged},
     {"edit of an unreadable stage number", [] { return FifthOrder(); }, TableView::SDomain,

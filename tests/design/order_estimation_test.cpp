@@ -159,6 +159,10 @@ TEST(Estimates, TruncationNotCeiling) {
   EXPECT_EQ(EstimateButterworthOrder(d, 1.0L, 2.0L, ap, 10.0L * std::log10(64.0L)), 3);
   EXPECT_EQ(EstimateButterworthOrder(d, 1.0L, 2.0L, ap, 10.0L * std::log10(65.0L + 1e-9L)), 4);
   EXPECT_EQ(EstimateButterworthOrder(d, 1.0L, 2.0L, ap, 15.0L), 3);  // the stage example: order 3
+  // With Ap = 1 dB this As makes the loss ratio 64 and n exactly 3.0 in extended precision; a
+  // ceiling would give 3.
+  const long double lossAp = Power(10.0L, 0.1L) - 1.0L;
+  EXPECT_EQ(EstimateButterworthOrder(d, 1.0L, 2.0L, 1.0L, 10.0L * std::log10(64.0L * lossAp + 1.0L)), 4);
 }
 
 TEST(Estimates, CapsAndGuards) {

@@ -236,6 +236,23 @@ TEST(StandardWindow, OrderLimitLeavesTheMarksAndTheDesign) {
   for (int row = 18; row <= 21; ++row) EXPECT_EQ(none.Text(row, 46, 2), "  ") << row;
 }
 
+TEST(StandardWindow, OrderLimitWithNoDesignLeavesNothingDesigned) {
+  // Continuous elliptic stages, then sampled (F2) or re-estimated (F3): a refused
+  // Butterworth must not pass those stages off as a design.
+  const char* const kAfter[] = {"F2 F3 F4 Esc", "F3 F4 Esc"};
+  for (const char* after : kAfter) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, FilterType::LowPass, LowPassKeys("1", "1.2", "0.5", "60", "100") + "F3 F7 " + after);
+    EXPECT_EQ(d.Order, 44) << after;
+    EXPECT_EQ(d.Approximation, Approximation::None) << after;
+  }
+  FakePlatform fresh;
+  DesignState e = Fresh();
+  RunWindow(fresh, e, FilterType::LowPass, LowPassKeys("1", "1.2", "0.5", "60") + "F3 F4 Esc");
+  EXPECT_EQ(e.Approximation, Approximation::None);
+}
+
 // A design the root finder cannot make leaves the one before it, mark included.
 TEST(StandardWindow, RootFinderFailureKeepsThePreviousDesign) {
   FakePlatform fp;
@@ -294,6 +311,15 @@ TEST(StandardWindow, OrdersAboveAHundred) {
   RunWindow(fp, d, FilterType::BandPass, "\"0.999\" Enter \"1\" Enter \"2\" Enter \"2.002\" Enter \"1\" Enter \"100\" Enter F3");
   EXPECT_EQ(d.ButterworthOrder, 4000);
   EXPECT_EQ(fp.Text(20, 25, 10), "> 100     ");
+}
+
+TEST(StandardWindow, TextTypedBeforeAUnitChangeIsReadInTheNewUnit) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  RunWindow(fp, d, FilterType::LowPass, "\"2\" F1 Enter \"4\" Enter \"1\" Enter \"40\" Enter F3");
+  EXPECT_EQ(d.FreqUnitScale, 1e6);
+  EXPECT_EQ(d.PassBandCutoff, 2e6);
+  EXPECT_EQ(d.StopBandCutoff, 4e6);
 }
 
 TEST(StandardWindow, ReopeningAfterADesignInMegahertz) {

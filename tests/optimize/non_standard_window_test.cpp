@@ -61,9 +61,11 @@ TEST(NonStandardWindow, DesignsFromTheTypedBoundsAndKeepsThem) {
   EXPECT_EQ(d.SpecMinAtten[2], 40.0);
   EXPECT_TRUE(IsSpecUnset(d.SpecFreq[3]));
 
-  // Opened again, the fields show what was stored.
+  // Opened again, the fields show what was stored; any value from 1e19 up stands for an empty point.
+  d.SpecFreq[3] = 1e19;
   fp.Keys("Esc");
   NonStandardDesign(d, fp.platform);
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 7, 10), "          ");
   EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 11, 7, 10), "1.000     ");
   EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 12, 63, 10), "40.000    ");
   EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 4, 71, 4), "1   ");
