@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "circuits/sc_synthesis.h"
 #include "files/expected_text.h"
 #include "files/report_designs.h"
 #include "files/reports.h"
@@ -69,6 +70,11 @@ TEST(SwitcapNetlist, FixedBlockAndInstances) {
   EXPECT_NE(text.find("\r\nXLQ 1(1 2) LQ (Clk   1.137  0.512 13.348110.261  0.731  3.000  1.000  5.077);\r\nXLS 3(3 4) LS (CLK   1.411  1.536 15.348  1.000);\r\nVIN(1 0);\r\n"),
             std::string::npos);
   EXPECT_NE(text.find("\r\nPERIOD  1.0e-05;\r\n"), std::string::npos);  // 100 kHz
+
+  // Picofarads in a three-decimal field: every value reads 0.000.
+  ASSERT_TRUE(ResizeUnitCapacitor(d, 1e-12));
+  EXPECT_NE(SwitcapNetlistText(d).find("\r\nXLS 3(3 4) LS (CLK   0.000  0.000  0.000  0.000);\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ TEST(DesignSummary, FormFeeds) {
   }
 }
 
+TEST(DesignSummary, ContinuousDesignWithoutACircuitEndsAfterTheSTable) {
+  DesignState d = LowPassDesign();
+  d.CircuitType = CircuitType::None;
+  const std::string text = DesignSummaryText(d, d.FileName);
+  const auto sTable = text.find("S - Domain Coefficients");
+  ASSERT_NE(sTable, std::string::npos);
+  EXPECT_EQ(text.find("Z - Domain Coefficients"), std::string::npos);
+  EXPECT_EQ(text.find("Circuit Implementation"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 1);
+  EXPECT_EQ(text.back(), '\f');
+}
+
 TEST(DesignSummary, ShowsTheNameItIsGiven) {
   const std::string text = DesignSummaryText(LowPassDesign(), "OTHER.FIL");
   EXPECT_NE(text.find("\r\n   File Name      : OTHER.FIL\r\n"), std::string::npos);

@@ -135,32 +135,41 @@ class Grammar {
     return s + Closing();
   }
 
+  // Stage count, clock, then up to six points of frequency, maximum and minimum
+  // attenuation; F2 makes it sampled, F3 steps the interpolation, F4 computes.
   std::string NonStandard() {
     std::string s = "Alt-S n ";
-    const int points = 2 + Pick(4);
+    s += Typed(Chance(90) ? std::to_string(1 + Pick(4)) : Number());
+    const bool sampled = Chance(30);
+    s += Typed(sampled ? std::string(From((const char* const[]){"50", "100"})) : "");
+    const int points = 2 + Pick(3);
     double f = 0.5 + Pick(4);
     for (int i = 0; i < points; ++i) {
       std::ostringstream text;
       text << f;
-      s += Typed(text.str());
-      s += Typed(i == 0 ? "0" : (Chance(50) ? "0" : "40"));
-      s += Typed(i == 0 ? "1" : (Chance(50) ? "3" : "100"));
+      const bool pass = i == 0 || Chance(30);
+      s += Typed(Chance(5) ? Number() : text.str());
+      // A pass point bounds the attenuation from above, a stop point from below.
+      s += Typed(pass ? std::string(From((const char* const[]){"1", "3"})) : "");
+      s += Typed(pass ? "" : std::string(From((const char* const[]){"20", "40"})));
       f *= 1.5 + Pick(3);
     }
-    for (int i = Pick(3); i > 0; --i) s += Chance(30) ? Typed(Number()) : Move();
-    if (Chance(30)) s += FKey(1, 8);
-    s += FKey(1, 8);
+    if (sampled) s += "F2 ";
+    if (Chance(30)) s += "F3 ";
+    if (Chance(10)) s += FKey(1, 3);
+    s += Chance(90) ? "F4 " : FKey(1, 8);
     return s + Closing();
   }
 
+  // Stage count and band, F1 computes, F3 appends the all-pass stages, F2 plots.
   std::string DelayEqualize() {
     std::string s = "Alt-S d ";
-    s += Typed(Edge());
-    s += Typed(Edge());
-    s += Typed(std::to_string(Pick(5)));
-    for (int i = Pick(3); i > 0; --i) s += Chance(40) ? Typed(Number()) : Move();
-    s += FKey(1, 8);
-    if (Chance(40)) s += FKey(1, 8);
+    s += Typed(Chance(90) ? std::to_string(1 + Pick(3)) : Number());
+    s += Typed(Chance(90) ? std::string(From((const char* const[]){"0.1", "0.5", "1"})) : Edge());
+    s += Typed(Chance(90) ? std::string(From((const char* const[]){"1", "2", "5"})) : Edge());
+    s += Chance(90) ? "F1 " : FKey(1, 8);
+    if (Chance(20)) s += "F2 Esc ";
+    if (Chance(70)) s += "F3 ";
     return s + Closing();
   }
 
@@ -171,13 +180,30 @@ class Grammar {
     return s + Closing();
   }
 
+  // The stage number field of the coefficient window, then Insert, Delete, Edit (a stage's
+  // values, committed with F1) or Re-Order (a permutation, committed with F1).
   std::string Coefficients() {
-    std::string s = Chance(50) ? "Alt-C s " : "Alt-C z ";
-    for (int i = 1 + Pick(8); i > 0; --i) {
+    const bool z = Chance(40);
+    std::string s = z ? "Alt-C z " : "Alt-C s ";
+    for (int i = 1 + Pick(4); i > 0; --i) {
+      s += "Ctrl-Y \"" + std::to_string(Pick(6)) + "\" ";
       const int r = Pick(10);
-      if (r < 4) s += Typed(Number());
-      else if (r < 7) s += Move();
-      else s += FKey(1, 10);
+      if (r < 2) {
+        s += "F1 ";
+      } else if (r < 4) {
+        s += "F2 ";
+      } else if (r < 8) {
+        s += "F3 ";
+        if (!z) s += Typed(Chance(80) ? std::to_string(1 + Pick(2)) : Number());
+        for (int k = z ? 6 : 5; k > 0; --k) s += Chance(60) ? "Enter " : Typed(Number());
+        s += Chance(80) ? "F1 " : "Esc ";
+      } else if (r < 9) {
+        s += "F4 ";
+        for (int k = 1 + Pick(4); k > 0; --k) s += Typed(std::to_string(1 + Pick(4)));
+        s += Chance(80) ? "F1 " : "Esc ";
+      } else {
+        s += Move();
+      }
     }
     return s + Closing();
   }
@@ -243,9 +269,19 @@ std::string Violations(const DesignState& d) {
   // the stages it left alone; the order limits of Append and the report show it as it is.
   if (d.StageCount > 0 && d.Order <= kMaxStages && d.Order != sum) out << "Order " << d.Order << " but stages sum to " << sum << "; ";
   if (d.DataType == DataType::Sampled && d.StageCount > 0 && out.str().empty()) {
-    DesignState z = d;
-    if (TransformSToZ(z).ok) {
-      for (int i = 1; i <= d.StageCount; ++i) {
+    // The s rows lead after s-domain work and the z rows after a z-domain edit; under the
+    // modified bilinear transformation the way back does not keep every z numerator, so a
+    // stage is sound when either domain is the transformation of the other.
+    DesignState z = d, s = d;
+    const bool zFromS = TransformSToZ(z).ok;
+    const bool sFromZ = TransformZToS(s).ok;
+    if (!zFromS && !sFromZ) {
+      out << "neither domain transforms into the other; ";
+      return out.str();
+    }
+    for (int i = 1; i <= d.StageCount; ++i) {
+      bool same = false;
+      if (zFromS) {
         const double got[] = {d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]};
         const double want[] = {z.N2[i], z.N1[i], z.N0[i], z.D2[i], z.D1[i], z.D0[i]};
         // A stage typed into the z table keeps the scale it was typed with; the transfer
@@ -256,12 +292,13 @@ std::string Violations(const DesignState& d) {
           norm += static_cast<long double>(want[k]) * want[k];
         }
         const double factor = norm > 0 ? static_cast<double>(dot / norm) : 0.0;
-        bool same = factor != 0;
+        same = factor != 0;
         for (int k = 0; k < 6; ++k) same = same && Near(got[k], factor * want[k]);
-        if (!same) out << "stage " << i << " z row differs from the transformed s row; ";
       }
-    } else {
-      out << "s rows cannot be transformed to z; ";
+      if (!same && sFromZ)
+        same = Near(d.K2[i], s.K2[i]) && Near(d.K1[i], s.K1[i]) && Near(d.K0[i], s.K0[i]) &&
+               Near(d.Q[i], s.Q[i]) && Near(d.Wo[i], s.Wo[i]);
+      if (!same) out << "stage " << i << " z row and s row do not correspond; ";
     }
   }
   return out.str();
@@ -330,7 +367,8 @@ TEST(GrammarFuzz, SessionsKeepTheDesignRecordSound) {
   std::atexit(NameSeedAtExit);
   if (const char* keys = std::getenv("TALVERNE_GRAMMAR_KEYS")) {  // one key script, to shrink a failure
     const Outcome o = RunScript(keys);
-    EXPECT_EQ(Violations(o.d), "") << o.screen;
+    EXPECT_EQ(Violations(o.d), "");
+    std::printf("%s", o.screen.c_str());
     return;
   }
   if (const char* one = std::getenv("TALVERNE_GRAMMAR_SEED")) {
