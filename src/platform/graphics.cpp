@@ -200,12 +200,6 @@ void GraphicsDevice::SetBackgroundColor(int color) {
 
 void GraphicsDevice::SetColor(int color) { color_ = NormalColor(color); }
 
-void GraphicsDevice::ClearDevice() {
-  pixels_.fill(0);
-  curX_ = curY_ = 0;
-  ++revision_;
-}
-
 void GraphicsDevice::SetTextStyle(GraphicsFont font, int direction, int size) {
   font_ = font;
   textDirection_ = direction;

@@ -52,11 +52,9 @@ class GraphicsDevice {
   int BackgroundColor() const { return background_; }
   void SetColor(int color);  // 127 = brightest colour of the mode (15)
   int Color() const { return color_; }
-  void ClearDevice();
   // Default: the 8 x 8 bitmap font, magnified by size. Triplex: the stroked font, about
   // 8 x 11 pixels a character at size 4. Direction 0 is horizontal (the only one drawn).
   void SetTextStyle(GraphicsFont font, int direction, int size);
-  GraphicsFont Font() const { return font_; }
   // Text with its top-left corner at (x, y), in the current font and colour.
   void OutTextXY(int x, int y, std::string_view text);
   int TextWidth(std::string_view text) const;

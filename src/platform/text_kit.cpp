@@ -36,7 +36,6 @@ TextKit::~TextKit() = default;
 // --- window options
 
 void TextKit::SetFrameChars(const FrameChars& f) { frame_ = f; }
-FrameChars TextKit::CurrentFrameChars() const { return frame_; }
 void TextKit::SetExplode(bool, bool, int) {}
 
 // --- windows

@@ -87,7 +87,6 @@ class TextKit {
 
   // --- window options
   void SetFrameChars(const FrameChars& f);
-  FrameChars CurrentFrameChars() const;
   void SetExplode(bool on, bool sound, int delay);  // kept for fidelity; has no effect
 
   // --- windows (a stack; the top window is the current one). Every window keeps what it
