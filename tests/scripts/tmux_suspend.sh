@@ -16,7 +16,10 @@ drawn() { screen | grep -c '[^ ]'; }
 tm -f /dev/null new-session -d -s tv -x 80 -y 25 "env -i PATH='$PATH' HOME='$work' TERM=xterm-256color LANG=C.UTF-8 bash --norc --noprofile -i"
 tm set -s escape-time 0 >/dev/null
 sleep 0.5
-tm send-keys -t tv "TALVERNE_PRINTER= timeout --foreground 120 '$program'" Enter
+# Started straight from the shell, as a user would: a timeout wrapper would stay running
+# while the program stops, and the shell would not see the job stop. Ending the tmux
+# server on exit hangs up the program, so nothing is left running.
+tm send-keys -t tv "TALVERNE_PRINTER= '$program'" Enter
 wait_for "Version 4.04" || fail "no title"
 keys Enter Escape Escape s l 1 Enter 2 Enter 1 Enter 40 Enter F3 F4 Escape
 keys M-p b

@@ -135,32 +135,41 @@ class Grammar {
     return s + Closing();
   }
 
+  // Stage count, clock, then up to six points of frequency, maximum and minimum
+  // attenuation; F2 makes it sampled, F3 steps the interpolation, F4 computes.
   std::string NonStandard() {
     std::string s = "Alt-S n ";
-    const int points = 2 + Pick(4);
+    s += Typed(Chance(90) ? std::to_string(1 + Pick(4)) : Number());
+    const bool sampled = Chance(30);
+    s += Typed(sampled ? std::string(From((const char* const[]){"50", "100"})) : "");
+    const int points = 2 + Pick(3);
     double f = 0.5 + Pick(4);
     for (int i = 0; i < points; ++i) {
       std::ostringstream text;
       text << f;
-      s += Typed(text.str());
-      s += Typed(i == 0 ? "0" : (Chance(50) ? "0" : "40"));
-      s += Typed(i == 0 ? "1" : (Chance(50) ? "3" : "100"));
+      const bool pass = i == 0 || Chance(30);
+      s += Typed(Chance(5) ? Number() : text.str());
+      // A pass point bounds the attenuation from above, a stop point from below.
+      s += Typed(pass ? std::string(From((const char* const[]){"1", "3"})) : "");
+      s += Typed(pass ? "" : std::string(From((const char* const[]){"20", "40"})));
       f *= 1.5 + Pick(3);
     }
-    for (int i = Pick(3); i > 0; --i) s += Chance(30) ? Typed(Number()) : Move();
-    if (Chance(30)) s += FKey(1, 8);
-    s += FKey(1, 8);
+    if (sampled) s += "F2 ";
+    if (Chance(30)) s += "F3 ";
+    if (Chance(10)) s += FKey(1, 3);
+    s += Chance(90) ? "F4 " : FKey(1, 8);
     return s + Closing();
   }
 
+  // Stage count and band, F1 computes, F3 appends the all-pass stages, F2 plots.
   std::string DelayEqualize() {
     std::string s = "Alt-S d ";
-    s += Typed(Edge());
-    s += Typed(Edge());
-    s += Typed(std::to_string(Pick(5)));
-    for (int i = Pick(3); i > 0; --i) s += Chance(40) ? Typed(Number()) : Move();
-    s += FKey(1, 8);
-    if (Chance(40)) s += FKey(1, 8);
+    s += Typed(Chance(90) ? std::to_string(1 + Pick(3)) : Number());
+    s += Typed(Chance(90) ? std::string(From((const char* const[]){"0.1", "0.5", "1"})) : Edge());
+    s += Typed(Chance(90) ? std::string(From((const char* const[]){"1", "2", "5"})) : Edge());
+    s += Chance(90) ? "F1 " : FKey(1, 8);
+    if (Chance(20)) s += "F2 Esc ";
+    if (Chance(70)) s += "F3 ";
     return s + Closing();
   }
 
@@ -358,7 +367,8 @@ TEST(GrammarFuzz, SessionsKeepTheDesignRecordSound) {
   std::atexit(NameSeedAtExit);
   if (const char* keys = std::getenv("TALVERNE_GRAMMAR_KEYS")) {  // one key script, to shrink a failure
     const Outcome o = RunScript(keys);
-    EXPECT_EQ(Violations(o.d), "") << o.screen;
+    EXPECT_EQ(Violations(o.d), "");
+    std::printf("%s", o.screen.c_str());
     return;
   }
   if (const char* one = std::getenv("TALVERNE_GRAMMAR_SEED")) {
