@@ -224,8 +224,6 @@ bool BackwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
   return true;
 }
 
-int StagesOf(const DesignState& d) { return std::clamp<int>(d.StageCount, 0, kMaxStages); }
-
 // The sampling period, or 0 when the clock cannot give one.
 long double PeriodOf(const DesignState& d) {
   const long double fc = d.ClockFreq;
@@ -241,7 +239,7 @@ long double PrewarpFreq(long double f, long double fc) {
 }
 
 TransformResult TransformSToZ(DesignState& d) {
-  const int n = StagesOf(d);
+  const int n = StageSlotsInUse(d);
   const long double T = PeriodOf(d);
   ZStage result[kMaxStages + 1];
   for (int i = 1; i <= n; ++i) {
@@ -273,7 +271,7 @@ TransformResult TransformSToZ(DesignState& d) {
 }
 
 TransformResult TransformZToS(DesignState& d) {
-  const int n = StagesOf(d);
+  const int n = StageSlotsInUse(d);
   const long double T = PeriodOf(d);
   SStage result[kMaxStages + 1];
   for (int i = 1; i <= n; ++i) {

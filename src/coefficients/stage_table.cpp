@@ -27,7 +27,7 @@ void DropEqualizerSections(DesignState& d) {
 
 int SumOfStageOrders(const DesignState& d) {
   int order = 0;
-  for (int i = 1; i <= std::clamp<int>(d.StageCount, 0, kMaxStages); ++i) order += d.StageOrder[i];
+  for (int i = 1; i <= StageSlotsInUse(d); ++i) order += d.StageOrder[i];
   return order;
 }
 

@@ -4,6 +4,7 @@
 // Frequencies are in hertz unless a field says "display units" (divided by FreqUnitScale);
 // Wo is in rad/s; attenuation and ripple are positive decibels.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -145,6 +146,10 @@ struct DesignState {
   FieldErrors FieldError;
   PreferenceChoices Preferences;
 };
+
+// StageCount as a bound for loops over the stage slots: within 0..kMaxStages whatever a
+// loaded or damaged record holds.
+inline int StageSlotsInUse(const DesignState& d) { return std::clamp<int>(d.StageCount, 0, kMaxStages); }
 
 // Puts the record into the nothing-designed state. Applies the committed Preferences
 // choices (modified bilinear and transistor at start-up).

@@ -154,7 +154,7 @@ DesignFileRecord RecordFromDesign(const DesignState& d) {
   r.DataType = d.DataType;
   r.SToZMethod = d.SToZMethod;
   for (std::size_t k = 0; k < std::size(kScalars); ++k) r.*kScalars[k] = d.*kStateScalars[k];
-  const int count = std::clamp<int>(d.StageCount, 0, kMaxStages);
+  const int count = StageSlotsInUse(d);
   for (int i = 1; i <= count; ++i) {
     r.StageOrder[i] = d.StageOrder[i];
     for (std::size_t a = 0; a < std::size(kStages); ++a) (r.*kStages[a])[i] = (d.*kStateStages[a])[i];

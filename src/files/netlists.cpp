@@ -228,7 +228,7 @@ void WriteScSubcircuits(std::string& out) {
 }
 
 std::string KorvexNetlistText(const DesignState& d) {
-  const int count = std::clamp<int>(d.StageCount, 0, kMaxStages);
+  const int count = StageSlotsInUse(d);
   std::string out;
   Line(out);
   Line(out);
@@ -265,7 +265,7 @@ std::string KorvexNetlistText(const DesignState& d) {
 }
 
 std::string SwitcapNetlistText(const DesignState& d) {
-  const int count = std::clamp<int>(d.StageCount, 0, kMaxStages);
+  const int count = StageSlotsInUse(d);
   std::string out;
   Line(out);
   Line(out);

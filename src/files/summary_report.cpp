@@ -163,7 +163,7 @@ void ScCircuit(Report& r, const DesignState& d, int count) {
 }  // namespace
 
 std::string DesignSummaryText(const DesignState& d, const std::string& fileName) {
-  const int count = std::clamp<int>(d.StageCount, 0, kMaxStages);
+  const int count = StageSlotsInUse(d);
   Report r;
   Head(r, d, fileName);
   Specification(r, d);

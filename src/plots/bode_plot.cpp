@@ -69,7 +69,7 @@ const char* VerticalUnit(const DesignState& d) {
 BodeSettings PlotSettings(const DesignState& d) {
   BodeSettings b = BodeSettingsOf(d);
   b.cascade.stageCount = std::clamp(b.cascade.stageCount, 0, kMaxStages);
-  const int room = kMaxStages - std::clamp<int>(d.StageCount, 0, kMaxStages);
+  const int room = kMaxStages - StageSlotsInUse(d);
   b.cascade.equalizerRows = std::clamp(b.cascade.equalizerRows, 0, room);
   return b;
 }
@@ -253,7 +253,7 @@ void DefaultYLimits(const DesignState& d, double& low, double& high) {
       CascadeOptions o = PlotSettings(d).cascade;
       o.domain = ResponseDomain::S;
       o.sampleHold = false;
-      o.stageCount = std::clamp<int>(d.PlotStageCount, 0, std::clamp<int>(d.StageCount, 0, kMaxStages));
+      o.stageCount = std::clamp<int>(d.PlotStageCount, 0, StageSlotsInUse(d));
       const long double lo = static_cast<long double>(d.PlotFreqMin) * d.PlotUnitScale;
       const long double hi = static_cast<long double>(d.PlotFreqMax) * d.PlotUnitScale;
       long double largest = 0;
