@@ -261,6 +261,7 @@ TEST(ResizeDialog, EachFaultHasItsMessage) {
       {"\"0\" Enter", "Bad stage number"},
       {"\"4\" Enter", "Bad stage number"},
       {"Enter", "Bad stage number"},  // an empty stage field reads as no stage
+      {"\"1.5\" Enter", "Bad stage number"},  // not a whole number
       {"\"1\" Enter \"1x\" Enter", "Bad Component Value"},
       {"\"1\" Enter \"1e3\" Enter \"2e3\" Enter F1", "Need Input"},
       {"\"1\" Enter \"1e3\" Enter \"-1e3\" Enter \"1e-9\" F1", "Bad component value"},
