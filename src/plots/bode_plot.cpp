@@ -8,6 +8,7 @@
 
 #include "core/numbers.h"
 #include "platform/graphics.h"
+#include "plots/plot_screen.h"
 #include "plots/plots.h"
 #include "plots/response.h"
 #include "shell/dialogs.h"
@@ -16,10 +17,6 @@ namespace talverne {
 namespace {
 
 constexpr int kPlotIntervals = kPlotPoints - 1;  // 151 frequencies, j = 0..150
-
-// Screen positions are fractions of the largest coordinates, truncated.
-int XAt(const GraphicsDevice& g, double divisor) { return static_cast<int>(g.MaxX() / divisor); }
-int YAt(const GraphicsDevice& g, double divisor) { return static_cast<int>(g.MaxY() / divisor); }
 
 // Nearest integer, ties to even (the default rounding mode).
 long double RoundEven(long double v) { return std::nearbyint(v); }
@@ -180,28 +177,7 @@ void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const st
   DrawCurve(g, d);
   p.kit.ShowGraphics(g);
 
-  std::string printFailure;
-  for (;;) {
-    const Key key = p.kit.ReadKey();
-    if (key == keys::F1) {
-      NoticeBox(g, "Printing ... Please Wait");
-      p.kit.KeyPressed();  // shows the notice while the job is handed over
-      std::string reason;
-      if (!ScreenHardCopy(g, p.printer, &reason)) printFailure = reason;
-      g.SetColor(1);
-      EraseNotice(g);
-      NoticeBox(g, "Printing  ...  Finished");
-      g.SetColor(1);
-      p.kit.KeyPressed();
-      p.kit.Delay(1000);
-      EraseNotice(g);
-    } else if (KeyChar(key) == 27) {
-      break;
-    }
-  }
-  g.Close();
-  p.kit.ShowText();
-  if (!printFailure.empty()) ShowWarning(p.kit, HardCopyWarning(printFailure));
+  RunPlotKeys(g, p, {NoticeBox, EraseNotice, EraseNotice});
 }
 
 void DefaultFreqLimits(const DesignState& d, double& low, double& high) {

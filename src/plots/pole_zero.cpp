@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "plots/plot_screen.h"
 #include "plots/plots.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 
 namespace talverne {
 namespace {
-
-int XAt(const GraphicsDevice& g, double divisor) { return static_cast<int>(g.MaxX() / divisor); }
-int YAt(const GraphicsDevice& g, double divisor) { return static_cast<int>(g.MaxY() / divisor); }
 
 struct Root {
   long double re, im;
@@ -107,6 +105,14 @@ void PrintingBox(GraphicsDevice& g, const char* text) {
   g.OutTextXY(XAt(g, 2.88), YAt(g, 1.03), text);
 }
 
+void EraseWaitingBox(GraphicsDevice& g) {
+  for (int k = 1; k <= 10; ++k) g.Rectangle(XAt(g, 3.06) + k, YAt(g, 1.04) + k, XAt(g, 1.5) - k, YAt(g, 1.006) - k);
+}
+
+void EraseFinishedBox(GraphicsDevice& g) {
+  for (int k = 1; k <= 12; ++k) g.Rectangle(XAt(g, 3.09) + k, YAt(g, 1.05) + k, XAt(g, 1.49) - k, g.MaxY() - k);
+}
+
 }  // namespace
 
 QuadRoots QuadraticRoots(int order, long double a, long double b, long double c) {
@@ -138,29 +144,7 @@ void PoleZeroPlot(DesignState& d, Platform& p, int command) {
   DrawRoots(g, d);
   p.kit.ShowGraphics(g);
 
-  std::string printFailure;
-  for (;;) {
-    const Key key = p.kit.ReadKey();
-    if (key == keys::F1) {
-      PrintingBox(g, "Printing ... Please Wait");
-      p.kit.KeyPressed();  // shows the notice while the job is handed over
-      std::string reason;
-      if (!ScreenHardCopy(g, p.printer, &reason)) printFailure = reason;
-      g.SetColor(1);
-      for (int k = 1; k <= 10; ++k)
-        g.Rectangle(XAt(g, 3.06) + k, YAt(g, 1.04) + k, XAt(g, 1.5) - k, YAt(g, 1.006) - k);
-      PrintingBox(g, "Printing  ...  Finished");
-      g.SetColor(1);
-      p.kit.KeyPressed();
-      p.kit.Delay(1000);
-      for (int k = 1; k <= 12; ++k) g.Rectangle(XAt(g, 3.09) + k, YAt(g, 1.05) + k, XAt(g, 1.49) - k, g.MaxY() - k);
-    } else if (KeyChar(key) == 27) {
-      break;
-    }
-  }
-  g.Close();
-  p.kit.ShowText();
-  if (!printFailure.empty()) ShowWarning(p.kit, HardCopyWarning(printFailure));
+  RunPlotKeys(g, p, {PrintingBox, EraseWaitingBox, EraseFinishedBox});
 }
 
 }  // namespace talverne
