@@ -170,9 +170,10 @@ bool EditStageWindow(DesignState& d, Platform& p, int n) {
           ShowWarning(kit, "Bad spec value");
           continue;
         }
-        if (order > d.StageOrder[n]) d.Order += 1;
-        if (order < d.StageOrder[n]) d.Order -= 1;
         d.StageOrder[n] = static_cast<std::int16_t>(order);
+        // Counted again rather than stepped by one, so an Order left above the stages by a
+        // refused design comes right with the first edit.
+        d.Order = static_cast<std::int16_t>(SumOfStageOrders(d));
         d.K2[n] = value[2], d.K1[n] = value[3], d.K0[n] = value[4];
         d.Q[n] = value[5], d.Wo[n] = value[6];
       }

@@ -176,6 +176,14 @@ const Case kCases[] = {
        EXPECT_EQ(a.Wo[2], b.Wo[2]);
        EXPECT_EQ(a.N1[2], b.N1[2]);
      }},
+    {"an edit counts the order again after a refused design left it too high",
+     [] {
+       DesignState d = FifthOrder();
+       d.Order = 40;  // the refused order stays over the old stages
+       return d;
+     },
+     TableView::SDomain, "Ctrl-Y \"2\" F3 F1 Esc", true, "",
+     [](const DesignState&, const DesignState& a) { EXPECT_EQ(a.Order, 5); }},
     {"edit a value in the s view", [] { return FifthOrder(); }, TableView::SDomain,
      "Ctrl-Y \"3\" F3 Down Down Down Ctrl-Y \"25000000\" F1 Esc", true, "",
      [](const DesignState& b, const DesignState& a) {
