@@ -9,6 +9,14 @@
 
 namespace talverne {
 
+// The colours of both circuit windows.
+inline constexpr std::uint8_t kCircuitWindowAttr = 20;
+inline constexpr std::uint8_t kCircuitTitleAttr = 28;
+inline constexpr std::uint8_t kCircuitTableAttr = 30;
+inline constexpr std::uint8_t kCircuitKeyWordAttr = 31;
+inline constexpr std::uint8_t kCircuitEditAttr = 126;
+inline constexpr std::uint8_t kCircuitHintAttr = 116;
+
 // Left tee, 78 double bars, right tee: the line above the key hints (row 23).
 inline const std::string kCircuitBottomDivider = "\xCC" + std::string(78, '\xCD') + "\xB9";
 

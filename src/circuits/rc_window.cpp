@@ -17,13 +17,7 @@
 namespace talverne {
 namespace {
 
-constexpr std::uint8_t kWindowAttr = 20;
-constexpr std::uint8_t kTitleAttr = 28;
-constexpr std::uint8_t kTableAttr = 30;
-constexpr std::uint8_t kKeyWordAttr = 31;
 constexpr std::uint8_t kDialogAttr = 48;
-constexpr std::uint8_t kEditAttr = 126;
-constexpr std::uint8_t kHintAttr = 116;
 
 constexpr int kMaxShownStages = 15;
 constexpr int kShownLines = 17;  // header, empty line, 15 stages
@@ -35,19 +29,19 @@ const std::string kBlanks34(34, ' ');
 // Fixed texts of the RC biquads window, written in this order (row 24 overlaps on purpose).
 const ScreenText kRcTexts[] = {
     {2, 47, 126, kBlanks34.c_str()},
-    {2, 46, kHintAttr, "                Scroll (L/R Arrow)"},
-    {4, 2, kTableAttr, " Stg   "},
-    {5, 2, kTableAttr, " No  Sch  "},
-    {23, 1, kWindowAttr, kCircuitBottomDivider.c_str()},
-    {23, 60, kWindowAttr, "\xCB"},
-    {24, 60, kWindowAttr, "\xBA"},
-    {25, 60, kWindowAttr, "\xCA"},
-    {24, 5, kTableAttr, "                                       (F2) "},
-    {24, 5, kKeyWordAttr, "                                Resize"},
-    {24, 5, kTableAttr, "               (F1)"},
-    {24, 5, kKeyWordAttr, "         Round"},
-    {24, 66, kTableAttr, "     (ESC)"},
-    {24, 66, kKeyWordAttr, "Exit"},
+    {2, 46, kCircuitHintAttr, "                Scroll (L/R Arrow)"},
+    {4, 2, kCircuitTableAttr, " Stg   "},
+    {5, 2, kCircuitTableAttr, " No  Sch  "},
+    {23, 1, kCircuitWindowAttr, kCircuitBottomDivider.c_str()},
+    {23, 60, kCircuitWindowAttr, "\xCB"},
+    {24, 60, kCircuitWindowAttr, "\xBA"},
+    {25, 60, kCircuitWindowAttr, "\xCA"},
+    {24, 5, kCircuitTableAttr, "                                       (F2) "},
+    {24, 5, kCircuitKeyWordAttr, "                                Resize"},
+    {24, 5, kCircuitTableAttr, "               (F1)"},
+    {24, 5, kCircuitKeyWordAttr, "         Round"},
+    {24, 66, kCircuitTableAttr, "     (ESC)"},
+    {24, 66, kCircuitKeyWordAttr, "Exit"},
 };
 
 const ScreenText kFamiliesTexts[] = {
@@ -123,14 +117,14 @@ void Build(RcTable& t, const DesignState& d, Moment moment) {
 
 void Show(TextKit& kit, const RcTable& t, const DesignState& d) {
   for (int l = 1; l <= kShownLines; ++l) {
-    kit.FastWrite(VisiblePart(t.lines[static_cast<std::size_t>(l)], t.scroll, kShownWidth), 4 + l, 13, kTableAttr);
+    kit.FastWrite(VisiblePart(t.lines[static_cast<std::size_t>(l)], t.scroll, kShownWidth), 4 + l, 13, kCircuitTableAttr);
   }
-  DrawCircuitHeaderDivider(kit, kWindowAttr);
+  DrawCircuitHeaderDivider(kit, kCircuitWindowAttr);
   const int stages = std::min<int>(d.StageCount, kMaxShownStages);
   for (int i = 1; i <= stages; ++i) {
-    kit.FastWrite("\xBA", 6 + i, 11, kWindowAttr);
-    kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 6 + i, 4, kTableAttr);
-    kit.FastWrite(IntToText(d.StageOrder[i]), 6 + i, 7, kTableAttr);
+    kit.FastWrite("\xBA", 6 + i, 11, kCircuitWindowAttr);
+    kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 6 + i, 4, kCircuitTableAttr);
+    kit.FastWrite(IntToText(d.StageOrder[i]), 6 + i, 7, kCircuitTableAttr);
   }
 }
 
@@ -185,7 +179,7 @@ void ResizeDialog(DesignState& d, Platform& p) {
     bool escaped = false;
     std::string& text = texts[static_cast<std::size_t>(field)];
     const int row = ResizeFieldRow(field);
-    kit.Edit("", row, kResizeFieldCol, kResizeFieldLen, kTableAttr, kEditAttr, kEditAttr, escaped, text);
+    kit.Edit("", row, kResizeFieldCol, kResizeFieldLen, kCircuitTableAttr, kCircuitEditAttr, kCircuitEditAttr, escaped, text);
     kit.FastWrite(PadRight(text, 10), row, kResizeFieldCol, kDialogAttr);
     std::uint8_t& error = d.FieldError.flag[field];
     if (field == 1) {
@@ -227,10 +221,10 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
   TextKit& kit = p.kit;
   RcTable table;
   table.towThomas = command == kTowThomasCommand;
-  OpenWindow(kit, "rcw", 1, 3, 80, 25, true, kWindowAttr, kWindowAttr, kTitleAttr, " RC Biquads ");
+  OpenWindow(kit, "rcw", 1, 3, 80, 25, true, kCircuitWindowAttr, kCircuitWindowAttr, kCircuitTitleAttr, " RC Biquads ");
   kit.HideCursor();
   kit.DrawTexts(kRcTexts);
-  kit.FastWrite(table.towThomas ? "    Tow - Thomas   " : "Akerberg - Mossberg", 4, 31, kTableAttr);
+  kit.FastWrite(table.towThomas ? "    Tow - Thomas   " : "Akerberg - Mossberg", 4, 31, kCircuitTableAttr);
   Build(table, d, Moment::Opening);
   Show(kit, table, d);
   for (;;) {

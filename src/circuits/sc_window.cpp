@@ -17,12 +17,6 @@
 namespace talverne {
 namespace {
 
-constexpr std::uint8_t kWindowAttr = 20;
-constexpr std::uint8_t kTitleAttr = 28;
-constexpr std::uint8_t kTableAttr = 30;
-constexpr std::uint8_t kKeyWordAttr = 31;
-constexpr std::uint8_t kEditAttr = 126;
-constexpr std::uint8_t kHintAttr = 116;
 
 constexpr int kShownStages = 15;  // rows 7..21
 constexpr int kShownWidth = 66;
@@ -38,21 +32,21 @@ constexpr int kCmdLineDown = 29;
 
 
 const ScreenText kScTexts[] = {
-    {2, 46, kHintAttr, "                 Scroll (L/R Arrow)"},
-    {4, 2, kTableAttr, " Stg   "},
-    {5, 2, kTableAttr, " No  Sch  "},
-    {23, 1, kWindowAttr, kCircuitBottomDivider.c_str()},
-    {24, 7, kTableAttr, "Unit Cap Size: "},
-    {24, 34, kTableAttr, "         (F1)"},
-    {24, 34, kKeyWordAttr, "  Resize"},
-    {24, 61, kTableAttr, "     (ESC)"},
-    {24, 61, kKeyWordAttr, "Exit"},
-    {23, 52, kWindowAttr, "\xCB"},
-    {24, 52, kWindowAttr, "\xBA"},
-    {25, 52, kWindowAttr, "\xCA"},
+    {2, 46, kCircuitHintAttr, "                 Scroll (L/R Arrow)"},
+    {4, 2, kCircuitTableAttr, " Stg   "},
+    {5, 2, kCircuitTableAttr, " No  Sch  "},
+    {23, 1, kCircuitWindowAttr, kCircuitBottomDivider.c_str()},
+    {24, 7, kCircuitTableAttr, "Unit Cap Size: "},
+    {24, 34, kCircuitTableAttr, "         (F1)"},
+    {24, 34, kCircuitKeyWordAttr, "  Resize"},
+    {24, 61, kCircuitTableAttr, "     (ESC)"},
+    {24, 61, kCircuitKeyWordAttr, "Exit"},
+    {23, 52, kCircuitWindowAttr, "\xCB"},
+    {24, 52, kCircuitWindowAttr, "\xBA"},
+    {25, 52, kCircuitWindowAttr, "\xCA"},
 };
 // The hint when the stages also scroll up and down; as long as the usual one, which it covers.
-const ScreenText kTallHint = {2, 46, kHintAttr, "          Scroll (L/R, Up/Dn Arrow)"};
+const ScreenText kTallHint = {2, 46, kCircuitHintAttr, "          Scroll (L/R, Up/Dn Arrow)"};
 
 const char* const kHeader = "      C1        C2        C3        C4        C5        C6        Ca        Cb";
 
@@ -80,26 +74,26 @@ void Build(ScTable& t, const DesignState& d) {
 std::string Visible(const std::string& line, int scroll) { return VisiblePart(line, scroll, kShownWidth); }
 
 void Show(TextKit& kit, const ScTable& t, const DesignState& d) {
-  kit.FastWrite(Visible(t.header, t.scroll), 5, 12, kTableAttr);
+  kit.FastWrite(Visible(t.header, t.scroll), 5, 12, kCircuitTableAttr);
   for (int row = 0; row < kShownStages; ++row) {
     const int i = t.topStage + row;
     const bool shown = i <= d.StageCount;
     kit.FastWrite(Visible(shown ? t.stages[static_cast<std::size_t>(i - 1)] : std::string(), t.scroll), 7 + row, 12,
-                  kTableAttr);
-    kit.FastWrite("         ", 7 + row, 2, kWindowAttr);  // a scrolled-out stage number leaves nothing
+                  kCircuitTableAttr);
+    kit.FastWrite("         ", 7 + row, 2, kCircuitWindowAttr);  // a scrolled-out stage number leaves nothing
     if (!shown) continue;
-    kit.FastWrite("\xBA", 7 + row, 11, kWindowAttr);
-    kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 7 + row, 4, kTableAttr);
-    kit.FastWrite(IntToText(d.StageSchematic[i]), 7 + row, 7, kTableAttr);
+    kit.FastWrite("\xBA", 7 + row, 11, kCircuitWindowAttr);
+    kit.FastWrite(IntToText(static_cast<std::int16_t>(i)), 7 + row, 4, kCircuitTableAttr);
+    kit.FastWrite(IntToText(d.StageSchematic[i]), 7 + row, 7, kCircuitTableAttr);
   }
-  DrawCircuitHeaderDivider(kit, kWindowAttr);
+  DrawCircuitHeaderDivider(kit, kCircuitWindowAttr);
 }
 
 }  // namespace
 
 void ShowScWindow(DesignState& d, Platform& p) {
   TextKit& kit = p.kit;
-  OpenWindow(kit, "scw", 1, 3, 80, 25, true, kWindowAttr, kWindowAttr, kTitleAttr, " SC Biquads ");
+  OpenWindow(kit, "scw", 1, 3, 80, 25, true, kCircuitWindowAttr, kCircuitWindowAttr, kCircuitTitleAttr, " SC Biquads ");
   kit.HideCursor();
   kit.DrawTexts(kScTexts);
   const bool tall = d.StageCount > kShownStages;
@@ -118,7 +112,7 @@ void ShowScWindow(DesignState& d, Platform& p) {
   std::string unitText = "1";
   for (;;) {
     bool escaped = false;
-    kit.Edit("", 24, 22, 6, kTableAttr, kEditAttr, kEditAttr, escaped, unitText);
+    kit.Edit("", 24, 22, 6, kCircuitTableAttr, kCircuitEditAttr, kCircuitEditAttr, escaped, unitText);
     if (escaped) break;
     const int command = kit.LastEditCommand();
     if (command == kCmdResize) {

@@ -78,6 +78,7 @@ struct Shell {
   void Open();
   void Save();
   void SaveAs();
+  void SaveUnderCheckedName(const std::string& name, bool checkNameLength);
   void Append();
   void Netlist(int command);
   void PoleZero(int command);
@@ -135,13 +136,7 @@ void Shell::Save() {
     if (typed.empty()) return;
     d.FileName = typed;
   }
-  std::string path;
-  if (!DesignFilePath(d.FileName, /*checkNameLength=*/true, &path)) {
-    ShowWarning(kit(), "Bad Filename");
-    return;
-  }
-  d.FileName = path;
-  SaveDesign(d, p, path);
+  SaveUnderCheckedName(d.FileName, /*checkNameLength=*/true);
 }
 
 void Shell::SaveAs() {
@@ -157,8 +152,13 @@ void Shell::SaveAs() {
   const std::string picked = FilePick(kit(), false, FileMask, "", FileMask);
   if (picked.empty()) return;
   d.FileName = picked;
+  SaveUnderCheckedName(picked, /*checkNameLength=*/false);
+}
+
+// The DOS name rules of Save, then the write under the name they give.
+void Shell::SaveUnderCheckedName(const std::string& name, bool checkNameLength) {
   std::string path;
-  if (!DesignFilePath(picked, /*checkNameLength=*/false, &path)) {
+  if (!DesignFilePath(name, checkNameLength, &path)) {
     ShowWarning(kit(), "Bad Filename");
     return;
   }
