@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake pkg-config make libncurses-dev libchafa-dev libglib2.0-dev libpng-dev
-          libgtest-dev libgmock-dev libbenchmark-dev tmux ngspice)
+          libgtest-dev libgmock-dev libbenchmark-dev tmux ngspice python3-scipy)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

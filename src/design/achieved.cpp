@@ -1,0 +1,7 @@
+#include "design/achieved.h"
+
+namespace talverne {
+
+AchievedFigures MeasureAchieved(const DesignState&) { return {}; }
+
+}  // namespace talverne

@@ -1,0 +1,25 @@
+#pragma once
+// What a standard design reaches: the pass-band ripple and stop-band attenuation measured
+// on its own response, beside what its specification asked for.
+
+#include "core/design_state.h"
+
+namespace talverne {
+
+// A design meets a figure when it is within this many dB of the specification.
+inline constexpr double kAchievedToleranceDb = 0.01;
+
+struct AchievedFigures {
+  bool measured = false;   // false when the record holds no standard design to measure
+  double rippleDb = 0.0;   // pass-band ripple reached, dB below the pass-band maximum
+  double attenDb = 0.0;    // least stop-band attenuation reached, dB below that maximum
+  bool rippleMet = false;  // rippleDb <= PassBandRipple + tolerance
+  bool attenMet = false;   // attenDb >= StopBandAtten - tolerance
+};
+
+// Measured in the s domain for continuous designs and in the z domain (no sample-and-hold
+// factor) at the typed edges for sampled ones, on a grid dense enough to find every ripple
+// peak. Reads only the record.
+AchievedFigures MeasureAchieved(const DesignState& d);
+
+}  // namespace talverne
