@@ -87,8 +87,13 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, FileProblem(file, "File too large"));
-  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
+  // Read back from the screen, a blank where the text breaks into its second row is not seen.
+  const auto blankless = [](std::string s) {
+    std::erase(s, ' ');
+    return s;
+  };
+  EXPECT_EQ(blankless(warning), blankless(FileProblem(file, "File too large")));
+  EXPECT_NE(warning.find("File too large"), std::string::npos) << warning;
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
