@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "design/order_estimation.h"
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 #include "design/synthesis.h"
 #include "platform/files.h"
 #include "platform/graphics.h"

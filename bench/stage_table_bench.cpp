@@ -5,8 +5,8 @@
 
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
-#include "plots/response.h"
+#include "numerics/s_to_z.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {

@@ -1,7 +1,7 @@
 // The Preferences dialog: the s-to-z transformation and the switch model of the
 // switched-capacitor netlist.
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "core/design_state.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "core/design_state.h"
 
 namespace talverne {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "core/numbers.h"
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 
 namespace talverne {
 

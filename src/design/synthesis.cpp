@@ -7,10 +7,10 @@
 #include <functional>
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "coefficients/stage_table.h"
-#include "design/special_functions.h"
-#include "plots/response.h"
+#include "numerics/special_functions.h"
+#include "numerics/response.h"
 
 namespace talverne {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "files/file_problem.h"
 #include "platform/files.h"
 #include "shell/commands.h"

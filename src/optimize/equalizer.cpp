@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "core/numbers.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {

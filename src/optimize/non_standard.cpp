@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "design/special_functions.h"
-#include "plots/response.h"
+#include "numerics/special_functions.h"
+#include "numerics/response.h"
 
 namespace talverne::opt {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/graphics.h"
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 #include "shell/dialogs.h"
 
 namespace talverne {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "circuits/sc_synthesis.h"
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "support/fake_platform.h"

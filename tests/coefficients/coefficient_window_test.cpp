@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
 #include "shell/commands.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 
 namespace talverne {
 namespace {

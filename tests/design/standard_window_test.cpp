@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "design/order_estimation.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "files/design_file.h"
 #include "files/design_samples.h"
 #include "files/reports.h"

@@ -18,7 +18,7 @@
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
 #include "optimize/equalizer.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"

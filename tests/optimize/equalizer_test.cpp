@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "coefficients/s_to_z.h"
-#include "plots/response.h"
+#include "numerics/s_to_z.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {

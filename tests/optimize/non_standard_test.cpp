@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
 #include "shell/commands.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 #include "core/design_state.h"
 #include "files/design_file.h"
 #include "platform/memory_terminal.h"

@@ -1,4 +1,4 @@
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 #include <gtest/gtest.h>
 

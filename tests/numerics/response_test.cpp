@@ -1,11 +1,11 @@
-#include "plots/response.h"
+#include "numerics/response.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {

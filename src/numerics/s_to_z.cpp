@@ -1,4 +1,4 @@
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "core/numbers.h"
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 
 namespace talverne {
 namespace {

@@ -1,4 +1,4 @@
-#include "plots/response.h"
+#include "numerics/response.h"
 
 #include <algorithm>
 #include <cmath>
