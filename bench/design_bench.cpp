@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "design/order_estimation.h"
-#include "numerics/special_functions.h"
 #include "design/synthesis.h"
+#include "numerics/special_functions.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/memory_terminal.h"
@@ -47,7 +47,7 @@ void FindOrderAndDesign(benchmark::State& state, FilterType type, std::vector<st
     DesignState d;
     ResetDesign(d);
     d.FilterType = type;
-    FindOrder(d, texts);
+    (void)FindOrder(d, texts);
     d.Approximation = approximation;
     const DesignOutcome outcome = DesignStandard(d, approximation);
     if (outcome.result != DesignResult::Ok || d.Order != expectedOrder) {
@@ -84,7 +84,7 @@ void BM_WindowF7KeyToScreen(benchmark::State& state) {
   DesignState specified;
   ResetDesign(specified);
   specified.FilterType = FilterType::LowPass;
-  FindOrder(specified, std::vector<std::string>{"1", "1.2", "0.5", "60", ""});
+  (void)FindOrder(specified, std::vector<std::string>{"1", "1.2", "0.5", "60", ""});
   for (auto _ : state) {
     MemoryPlatform mp;
     DesignState d = specified;

@@ -40,7 +40,7 @@ void BM_NonStandard15Stages21Points(benchmark::State& state) {
     d->NsStageText = "15";
     d->InterpolationMode = 2;
     const NsPlan plan = CheckNonStandard(*d, rows);
-    status = ComputeNonStandard(*d, plan, &count);
+    status = ComputeNonStandard(*d, plan, &count).status;
     benchmark::DoNotOptimize(d->Wo[15]);
   }
   Report(state, count);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "optimize/equalizer.h"
+
 namespace talverne {
 namespace {
 
@@ -17,13 +19,6 @@ ViewArrays ArraysOf(DesignState& d, TableView view) {
 }
 
 }  // namespace
-
-void DropEqualizerSections(DesignState& d) {
-  if (d.EqStageCount <= 0) return;  // nothing computed waits there
-  for (int row = std::max<int>(d.StageCount + 1, 1); row <= kMaxStages; ++row) d.Q[row] = 0, d.Wo[row] = 0;
-  d.EqStageCount = 0;
-  d.EqResultReady = 0;
-}
 
 int SumOfStageOrders(const DesignState& d) {
   int order = 0;

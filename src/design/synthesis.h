@@ -21,14 +21,14 @@ inline constexpr const char* kTooHighText = "Exceeds max allowed order";
 inline constexpr const char* kNoConvergenceText = "Root finder did not converge";
 inline constexpr const char* kOutOfRangeText = "Design values out of range";
 
-struct DesignOutcome {
+struct [[nodiscard]] DesignOutcome {
   DesignResult result = DesignResult::Ok;
   int badStage = 0;  // BadTransform: the stage the s-to-z transformation refused
 };
 
-// Replaces the stage table with a design of the approximation the caller has set in
-// d.Approximation. TooHigh leaves Order at the refused value; every other failure leaves
-// the whole record as it was.
+// Replaces the stage table with a design of the approximation, which Approximation then
+// names. TooHigh leaves Order at the refused value; every other failure leaves the whole
+// record as it was.
 DesignOutcome DesignStandard(DesignState& d, Approximation approximation);
 
 // Prototype stages 1..ceil(N/2): StageOrder, Q, Wo (rad/s for a pass band edge of 1 rad/s)

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "numerics/s_to_z.h"
 #include "files/file_problem.h"
+#include "numerics/s_to_z.h"
 #include "platform/files.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"

@@ -6,26 +6,21 @@
 #include <limits>
 
 #include "core/design_state.h"
+#include "numerics/stage.h"
 
 namespace talverne {
 
 // s domain; w in rad/s. Phase in radians within (-2pi, 2pi); delay in seconds.
-long double StageGainS(int order, long double K2, long double K1, long double K0, long double Q,
-                       long double Wo, long double w);
-long double StagePhaseS(int order, long double K2, long double K1, long double K0, long double Q,
-                        long double Wo, long double w);
-long double StageDelayS(int order, long double K2, long double K1, long double K0, long double Q,
-                        long double Wo, long double w);
+long double StageGainS(const SStage& s, long double w);
+long double StagePhaseS(const SStage& s, long double w);
+long double StageDelayS(const SStage& s, long double w);
+// The delay of the all-pass section (s^2 - s Wo / Q + Wo^2) / (s^2 + s Wo / Q + Wo^2).
 long double AllPassDelayS(long double Q, long double Wo, long double w);
 
-// z domain; c1 = cos(wT), s1 = sin(wT), c2 = cos(2wT), s2 = sin(2wT).
-long double StageGainZ(int order, long double N2, long double N1, long double N0, long double D2,
-                       long double D1, long double D0, long double w, long double T);
-long double StagePhaseZ(long double c1, long double s1, long double c2, long double s2, long double N2,
-                        long double N1, long double N0, long double D2, long double D1, long double D0);
-long double StageDelayZ(long double c1, long double s1, long double c2, long double s2, long double T,
-                        long double N2, long double N1, long double N0, long double D2, long double D1,
-                        long double D0);
+// z domain at z = e^(jwT); w in rad/s, T in seconds.
+long double StageGainZ(const ZStage& z, long double w, long double T);
+long double StagePhaseZ(const ZStage& z, long double w, long double T);
+long double StageDelayZ(const ZStage& z, long double w, long double T);
 
 // Angle of x + jy counter-clockwise from the positive real axis, in (0, 2pi]: the positive
 // real axis itself gives 2pi. On the imaginary axis pi/2 or 3pi/2; the origin gives 0.

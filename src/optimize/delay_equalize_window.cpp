@@ -175,8 +175,9 @@ struct DelayEqualizeWindow {
       return false;
     }
     d.EqStageCount = count;
-    AppendSections(d, count);
-    return true;
+    const TransformResult t = AppendSections(d, count);
+    if (!t.ok) ShowWarning(kit(), TransformFailureText(t));
+    return t.ok;
   }
 
   void Run() {

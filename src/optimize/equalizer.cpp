@@ -1,12 +1,14 @@
 #include "optimize/equalizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
-#include "numerics/s_to_z.h"
 #include "core/numbers.h"
 #include "numerics/response.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {
@@ -28,7 +30,7 @@ class DelaySweep {
       const long double w = kTwoPi * freq_[i];
       long double D = 0.0L;
       for (int s = 1; s <= d.StageCount; ++s) {
-        D += StageDelayS(d.StageOrder[s], d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s], w);
+        D += StageDelayS(SStageAt(d, s), w);
       }
       total_[i] = D;
     }
@@ -213,12 +215,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   d.EqResults[5] = static_cast<double>(after.maxDelay * 1000.0L);
   d.EqResults[6] = static_cast<double>((after.maxDelay - after.minDelay) * 1000.0L);
 
-  if (d.DataType == DataType::Sampled) {
-    const std::int16_t saved = d.EqStageCount;
-    d.EqStageCount = static_cast<std::int16_t>(p);
-    TransformSectionsToZ(d);
-    d.EqStageCount = saved;
-  }
+  if (d.DataType == DataType::Sampled) (void)TransformSectionsToZ(d, p);
 }
 
 bool SectionsUsable(const DesignState& d, int count) {
@@ -229,49 +226,53 @@ bool SectionsUsable(const DesignState& d, int count) {
   return true;
 }
 
-void TransformSectionsToZ(DesignState& d) {
-  const int count = d.EqStageCount;
-  if (!SectionsUsable(d, count) || count == 0) return;
-  // The transformation covers rows 1..StageCount; run it on a copy that holds only the
-  // sections, so the design's own z coefficients stay exactly as they are.
-  auto scratch = std::make_unique<DesignState>(d);
-  scratch->StageCount = static_cast<std::int16_t>(count);
-  for (int j = 1; j <= count; ++j) {
-    const int row = d.StageCount + j;
-    scratch->StageOrder[j] = 2;
-    scratch->K2[j] = 1.0;
-    scratch->K1[j] = -d.Wo[row] / d.Q[row];
-    scratch->K0[j] = d.Wo[row] * d.Wo[row];
-    scratch->Q[j] = d.Q[row];
-    scratch->Wo[j] = d.Wo[row];
-  }
-  if (!TransformSToZ(*scratch).ok) return;
-  for (int j = 1; j <= count; ++j) {
-    const int row = d.StageCount + j;
-    d.N2[row] = scratch->N2[j];
-    d.N1[row] = scratch->N1[j];
-    d.N0[row] = scratch->N0[j];
-    d.D2[row] = scratch->D2[j];
-    d.D1[row] = scratch->D1[j];
-    d.D0[row] = scratch->D0[j];
-  }
+void DropEqualizerSections(DesignState& d) {
+  if (d.EqStageCount <= 0) return;  // nothing computed waits there
+  for (int row = std::max<int>(d.StageCount + 1, 1); row <= kMaxStages; ++row) d.Q[row] = 0, d.Wo[row] = 0;
+  d.EqStageCount = 0;
+  d.EqResultReady = 0;
 }
 
-void AppendSections(DesignState& d, int count) {
+TransformResult TransformSectionsToZ(DesignState& d, int count) {
+  if (!SectionsUsable(d, count) || count == 0) return {};
+  // Only the section rows: the design's own z coefficients stay exactly as they are.
+  const long double T = PeriodOf(d);
+  ZStage z[kMaxEqSections + 1];
   for (int j = 1; j <= count; ++j) {
     const int row = d.StageCount + j;
+    const SStage section{2, 1.0, -d.Wo[row] / d.Q[row], d.Wo[row] * d.Wo[row], d.Q[row], d.Wo[row]};
+    const std::optional<ZStage> t = ToZ(section, d.SToZMethod, T);
+    if (!t) return {false, row};
+    z[j] = *t;
+  }
+  for (int j = 1; j <= count; ++j) PutZStage(d, d.StageCount + j, z[j]);
+  return {};
+}
+
+void TransformSectionsToZ(DesignState& d) { (void)TransformSectionsToZ(d, d.EqStageCount); }
+
+TransformResult AppendSections(DesignState& d, int count) {
+  count = std::clamp(count, 0, kMaxStages - StageSlotsInUse(d));
+  const int last = d.StageCount + count;
+  for (int row = d.StageCount + 1; row <= last; ++row) {
     d.StageOrder[row] = 2;
     d.StageSchematic[row] = d.Q[row] > 1.0 ? 6 : 5;  // HE above Q = 1, else LE
     d.K2[row] = 1.0;
     d.K1[row] = -d.Wo[row] / d.Q[row];
     d.K0[row] = d.Wo[row] * d.Wo[row];
   }
+  // The rows behind the design are no part of it until the counts grow, so a refusal here
+  // leaves the design as it was.
+  if (d.DataType == DataType::Sampled) {
+    const TransformResult t = TransformRowsSToZ(d, 1, last, d.SToZMethod, PeriodOf(d));
+    if (!t.ok) return t;
+  }
   d.Order = static_cast<std::int16_t>(d.Order + 2 * count);
-  d.StageCount = static_cast<std::int16_t>(d.StageCount + count);
+  d.StageCount = static_cast<std::int16_t>(last);
   d.EqStageCount = 0;
-  if (d.DataType == DataType::Sampled) TransformSToZ(d);
   d.Approximation = Approximation::User;
   d.EqPlotActive = 0;
+  return {};
 }
 
 }  // namespace talverne

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/design_state.h"
+#include "numerics/s_to_z.h"
 #include "optimize/optimizer.h"
 
 namespace talverne {
@@ -46,11 +47,23 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int count,
 // inside the table.
 bool SectionsUsable(const DesignState& d, int count);
 
-// z coefficients of the section rows StageCount + 1 .. + EqStageCount under the current
-// method, leaving the design's own rows untouched.
+// Equalizer sections wait in the rows right behind the design's stages. Once the stages are
+// replaced, inserted or deleted other rows stand there, so the sections are dropped (to be
+// computed again) rather than appended or plotted from whatever the rows now hold. Without
+// computed sections (EqStageCount 0) nothing changes.
+void DropEqualizerSections(DesignState& d);
+
+// z coefficients of the section rows StageCount + 1 .. + count under the current method,
+// leaving the design's own rows untouched; all rows or none. Unusable sections are no
+// failure: there is nothing to transform.
+TransformResult TransformSectionsToZ(DesignState& d, int count);
+// The same for the EqStageCount rows, for the trial plot; a refused row keeps its old z
+// coefficients.
 void TransformSectionsToZ(DesignState& d);
 
-// Makes the section rows ordinary all-pass stages of the design (stage kinds 5 and 6).
-void AppendSections(DesignState& d, int count);
+// Makes the section rows ordinary all-pass stages of the design (stage kinds 5 and 6); a
+// sampled design's whole table is transformed again. Not Ok, and the design as it was,
+// when a stage cannot be transformed.
+TransformResult AppendSections(DesignState& d, int count);
 
 }  // namespace talverne

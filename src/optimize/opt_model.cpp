@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "numerics/special_functions.h"
 #include "numerics/response.h"
+#include "numerics/special_functions.h"
 
 namespace talverne::opt {
 namespace {
@@ -50,9 +50,9 @@ bool Model::Load(const OptProblem& p) {
       omega_[t] = p.Const[6 * q + 4 + t];
       long double D = 0.0L;
       for (int i = 1; i <= q; ++i) {
-        D += StageDelayS(Rounded(p.Const[6 * i - 1]), p.Const[6 * i], p.Const[6 * i + 1], p.Const[6 * i + 2],
-                         p.Const[6 * i + 3], p.Const[6 * i + 4], omega_[t]) *
-             kDelayUnit;
+        const SStage stage{Rounded(p.Const[6 * i - 1]), p.Const[6 * i],     p.Const[6 * i + 1],
+                           p.Const[6 * i + 2],         p.Const[6 * i + 3], p.Const[6 * i + 4]};
+        D += StageDelayS(stage, omega_[t]) * kDelayUnit;
       }
       designDelay_[t] = D;
     }
@@ -64,13 +64,9 @@ bool Model::Load(const OptProblem& p) {
 // Gains of one stage at every output frequency; variable i of x reads as xi.
 void Model::StageGains(const Vector& x, int s, int i, long double xi, Row& gains) const {
   auto v = [&](int k) { return k == i ? xi : x[k]; };
-  const long double K2 = v(5 * s - 4);
-  const long double K1 = v(5 * s - 3) * r_;
-  const long double K0 = v(5 * s - 2) * r_ * r_;
-  const long double Q = v(5 * s - 1);
-  const long double Wo = v(5 * s) * r_;
   // Every stage counts as second order, whatever its coefficients.
-  for (int j = 1; j <= outputs_; ++j) gains[j] = StageGainS(2, K2, K1, K0, Q, Wo, freqW_[j]);
+  const SStage stage{2, v(5 * s - 4), v(5 * s - 3) * r_, v(5 * s - 2) * r_ * r_, v(5 * s - 1), v(5 * s) * r_};
+  for (int j = 1; j <= outputs_; ++j) gains[j] = StageGainS(stage, freqW_[j]);
 }
 
 void Model::MagnitudeOutputs(int changedStage, const Row* changedGains, Vector& out) const {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "numerics/response.h"
 #include "platform/graphics.h"
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
-#include "numerics/response.h"
 #include "shell/dialogs.h"
 
 namespace talverne {
@@ -78,11 +78,11 @@ struct CurveArea {
   long double span;  // units of the vertical axis
   long double y0;    // real row of the value 0
 
-  CurveArea(const GraphicsDevice& g, const DesignState& d)
+  CurveArea(const GraphicsDevice& g, const BodeRequest& r)
       : left(XAt(g, 7.0)), top(YAt(g, 9.6)), right(XAt(g, 1.0323)), bottom(YAt(g, 1.2)) {
     H = bottom - top;
-    span = static_cast<long double>(d.PlotYMax) - d.PlotYMin;
-    y0 = (bottom - 1) - RoundEven((0.0L - d.PlotYMin) * H / span);
+    span = static_cast<long double>(r.yMax) - r.yMin;
+    y0 = (bottom - 1) - RoundEven((0.0L - r.yMin) * H / span);
   }
   long double RealRow(long double v) const { return y0 - v * H / span; }
   // Rows beyond the frame run one pixel inside it; a value without a row goes to the bottom.
@@ -97,8 +97,7 @@ struct CurveArea {
   }
 };
 
-void DrawCaptions(GraphicsDevice& g, const DesignState& d, const std::string& xMinText,
-                  const std::string& xMaxText, const std::string& yMinText, const std::string& yMaxText) {
+void DrawCaptions(GraphicsDevice& g, const DesignState& d, const BodeRequest& r) {
   struct Caption {
     std::string text;
     double x, y;
@@ -114,10 +113,10 @@ void DrawCaptions(GraphicsDevice& g, const DesignState& d, const std::string& xM
       {d.PlotFreqAxis == 1 ? "(Log)" : "(Lin)", 2.0, 1.1},
       {"Frequency (   )", 2.3, 1.143},
       {d.PlotUnitLabel, 1.73, 1.143},
-      {yMaxText, 34, 9.6},
-      {yMinText, 34, 1.23},
-      {xMinText, 7.41, 1.14},
-      {xMaxText, 1.12, 1.14},
+      {r.yMaxText, 34, 9.6},
+      {r.yMinText, 34, 1.23},
+      {r.xMinText, 7.41, 1.14},
+      {r.xMaxText, 1.12, 1.14},
       {"(ESC)", 5, 1.04},
       {"(F1)", 1.09, 1.04},
   };
@@ -133,13 +132,14 @@ void DrawFrame(GraphicsDevice& g) {
   g.Rectangle(XAt(g, 7.35), YAt(g, 10), XAt(g, 1.032) + 3, YAt(g, 1.2) + 3);
 }
 
-void DrawCurve(GraphicsDevice& g, const DesignState& d) {
+void DrawCurve(GraphicsDevice& g, const DesignState& d, const BodeRequest& r) {
   g.SetColor(127);
-  const CurveArea area(g, d);
-  const BodeSettings b = PlotSettings(d);
+  const CurveArea area(g, r);
+  BodeSettings b = PlotSettings(d);
+  b.cascade.sampleHoldFreq = r.sampleHoldHz;
   const bool logAxis = d.PlotFreqAxis == 1;
   auto value = [&](int j) {
-    return BodeValue(d, b, PlotFrequencyHz(logAxis, d.PlotFreqMin, d.PlotFreqMax, j));
+    return BodeValue(d, b, PlotFrequencyHz(logAxis, r.freqMinHz, r.freqMaxHz, j));
   };
   int prevX = area.Column(0);
   long double prevReal = area.RealRow(value(0));
@@ -165,16 +165,15 @@ void EraseNotice(GraphicsDevice& g) {
 
 }  // namespace
 
-void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
-              const std::string& yMinText, const std::string& yMaxText) {
+void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request) {
   GraphicsDevice& g = p.graphics;
   g.Initialize();
   g.SetBackgroundColor(1);
   g.SetTextStyle(GraphicsFont::Default, 0, 1);
   g.SetColor(14);
-  DrawCaptions(g, d, xMinText, xMaxText, yMinText, yMaxText);
+  DrawCaptions(g, d, request);
   DrawFrame(g);
-  DrawCurve(g, d);
+  DrawCurve(g, d, request);
   p.kit.ShowGraphics(g);
 
   RunPlotKeys(g, p, {NoticeBox, EraseNotice, EraseNotice});

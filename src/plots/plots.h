@@ -9,11 +9,17 @@
 
 namespace talverne {
 
-// Draws the Bode curve of stages 1..PlotStageCount on the graphics screen and runs its key
-// loop (F1 prints, Esc returns to the text screen). The limits in DesignState are in hertz
-// during the call; the four texts are drawn as the axis labels.
-void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
-              const std::string& yMinText, const std::string& yMaxText);
+// The limits of one Bode plot, and the texts drawn as its axis labels.
+struct BodeRequest {
+  double freqMinHz = 0.0, freqMaxHz = 0.0;
+  double yMin = 0.0, yMax = 0.0;  // in the unit of PlotQuantity
+  double sampleHoldHz = 0.0;      // the sample-and-hold input, when SampleHoldInput = 1
+  std::string xMinText, xMaxText, yMinText, yMaxText;
+};
+
+// Draws the Bode curve of stages 1..PlotStageCount, as the design's plot settings choose it,
+// on the graphics screen and runs its key loop (F1 prints, Esc returns to the text screen).
+void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request);
 
 // Default horizontal limits in hertz.
 void DefaultFreqLimits(const DesignState& d, double& low, double& high);

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <string>
 
-#include "numerics/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
+#include "numerics/s_to_z.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 

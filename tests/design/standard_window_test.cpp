@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "numerics/s_to_z.h"
 #include "design/order_estimation.h"
+#include "numerics/s_to_z.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <random>
 
-#include "numerics/s_to_z.h"
 #include "files/design_file.h"
 #include "files/design_samples.h"
 #include "files/reports.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {

@@ -17,8 +17,8 @@
 #include "circuits/rc_synthesis.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
-#include "optimize/equalizer.h"
 #include "numerics/response.h"
+#include "optimize/equalizer.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"
@@ -44,7 +44,7 @@ DesignState Design(const Spec& s) {
   EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
   if (s.eqSections > 0) {
     ComputeEqualizer(d, 0.0, s.eqUpperHz, s.eqSections);
-    AppendSections(d, s.eqSections);
+    EXPECT_TRUE(AppendSections(d, s.eqSections).ok) << s.what;
   }
   return d;
 }

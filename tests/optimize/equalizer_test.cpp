@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "numerics/s_to_z.h"
 #include "numerics/response.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {
@@ -112,7 +112,7 @@ TEST(Equalizer, DelayExtremesSweepAndTies) {
   r = DelayExtremes(d, 100.0L, 200.0L, 0);
   EXPECT_EQ(r.maxFreqHz, 101.0L);
   EXPECT_EQ(r.minFreqHz, 200.0L);
-  EXPECT_NEAR(static_cast<double>(r.maxDelay), static_cast<double>(StageDelayS(1, 0, 0, d.K0[1], 0, d.Wo[1], 2 * kPi * 101.0)), 1e-15);
+  EXPECT_NEAR(static_cast<double>(r.maxDelay), static_cast<double>(StageDelayS({1, 0, 0, d.K0[1], 0, d.Wo[1]}, 2 * kPi * 101.0)), 1e-15);
 }
 
 TEST(Equalizer, AppendMakesAllPassStages) {
@@ -120,7 +120,7 @@ TEST(Equalizer, AppendMakesAllPassStages) {
   ASSERT_TRUE(ReadEqualizerSpec(d, "3", "0", "1"));
   ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
   d.Q[5] = 0.8;  // one section at low Q, to see both kinds
-  AppendSections(d, 3);
+  ASSERT_TRUE(AppendSections(d, 3).ok);
   EXPECT_EQ(d.StageCount, 6);
   EXPECT_EQ(d.Order, 11);
   EXPECT_EQ(d.EqStageCount, 0);

@@ -97,6 +97,12 @@ const CurveCase kCurveCases[] = {
      }},
 };
 
+// The request of a plot whose limits the test keeps in the design's plot fields, in hertz.
+BodeRequest RequestFrom(const DesignState& d, const char* xMin, const char* xMax, const char* yMin,
+                        const char* yMax) {
+  return {d.PlotFreqMin, d.PlotFreqMax, d.PlotYMin, d.PlotYMax, d.SampleHoldFreq, xMin, xMax, yMin, yMax};
+}
+
 struct BodeFixture : testing::Test {
   FakePlatform fp;
   DesignState d;
@@ -104,7 +110,7 @@ struct BodeFixture : testing::Test {
   void Draw(const CurveCase& c) {
     Prepare(c, d);
     fp.Keys("Esc");
-    BodePlot(d, fp.platform, "lo", "hi", "bottom", "top");
+    BodePlot(d, fp.platform, RequestFrom(d, "lo", "hi", "bottom", "top"));
   }
   static void Prepare(const CurveCase& c, DesignState& d) {
     c.design(d);
@@ -226,7 +232,7 @@ TEST_F(BodeFixture, CaptionsStandAtTheirFractionsOfTheScreen) {
     v.change(e);
     FakePlatform other;
     other.Keys("Esc");
-    BodePlot(e, other.platform, "lo", "hi", "bottom", "top");
+    BodePlot(e, other.platform, RequestFrom(e, "lo", "hi", "bottom", "top"));
     EXPECT_TRUE(CaptionAt(other.graphics, v.text, X(v.x), Y(v.y), 14)) << v.what;
   }
 }
@@ -280,7 +286,7 @@ TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
   DesignState e = d;
   e.PlotYMin = -2e6;
   deep.Keys("Esc");
-  BodePlot(e, deep.platform, "lo", "hi", "bottom", "top");
+  BodePlot(e, deep.platform, RequestFrom(e, "lo", "hi", "bottom", "top"));
   EXPECT_EQ(deep.graphics.PixelAbsolute(Column(0), kBottom - 1), 15);
 }
 
@@ -292,7 +298,7 @@ TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {
   d.PlotYMin = 0;
   d.PlotYMax = 1.2;
   fp.Keys("F1 F1 Esc");
-  BodePlot(d, fp.platform, "0", "3", "0", "1.2");
+  BodePlot(d, fp.platform, RequestFrom(d, "0", "3", "0", "1.2"));
   ASSERT_EQ(fp.printer.jobs.size(), 2u);
   const std::string& bytes = fp.printer.jobs[0].bytes;
   EXPECT_EQ(fp.printer.jobs[0].kind, PrintJobKind::HardCopy);
@@ -318,7 +324,7 @@ TEST_F(BodeFixture, AFailedPrintWarnsAfterThePlotReturns) {
   d.PlotYMax = 1.2;
   fp.printer.fail = true;
   fp.Keys("F1 Esc");
-  EXPECT_THROW(BodePlot(d, fp.platform, "0", "3", "0", "1.2"), ScriptEnded);
+  EXPECT_THROW(BodePlot(d, fp.platform, RequestFrom(d, "0", "3", "0", "1.2")), ScriptEnded);
   EXPECT_FALSE(fp.terminal.GraphicsShown());
   EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
 }
