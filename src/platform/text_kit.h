@@ -130,7 +130,9 @@ class TextKit {
   void FailEditCommandAfter(int successes);
 
   // --- menu
-  // Runs the menu until a command is chosen; Esc at the top bar returns 0.
+  // Runs the menu until a command is chosen; Esc at the top bar returns 0. A click on a
+  // title or an item chooses it as Enter does; beside the open drop-downs it closes the
+  // last as Esc does.
   std::int32_t MenuChoice(Menu& menu);
   void EraseMenu(Menu& menu);
   void EraseMenuRemembering(Menu& menu);  // the open drop-downs come back with RedrawMenu
@@ -139,7 +141,8 @@ class TextKit {
   // --- directory pick: 0 when a file was chosen (its name in `chosen`), else an error code
   // (1 = cancelled with Esc, 2 = no window). The list starts in the current directory,
   // ".." first, sub-directories then files; entering a directory lists it; the chosen name
-  // carries the directory path it was found in ("sub/a.fil", "../b.fil").
+  // carries the directory path it was found in ("sub/a.fil", "../b.fil"). A click selects
+  // an entry, a double click chooses it.
   int DirectoryPick(const std::string& mask, int leftCol, int topRow, int bottomRow, int maxCols,
                     const PickColors& colors, std::string& chosen);
 
