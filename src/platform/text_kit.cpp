@@ -427,7 +427,9 @@ Key KeyNameAt(const ScreenBuffer& screen, int row, int col, int& length) {
     const int n = static_cast<int>(name.text.size());
     if (col + n - 1 > kScreenCols) continue;
     bool same = true;
-    for (int i = 0; i < n && same; ++i) same = screen.At(row, col + i).ch == static_cast<std::uint8_t>(name.text[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n && same; ++i) {
+      same = screen.At(row, col + i).ch == static_cast<std::uint8_t>(name.text[static_cast<std::size_t>(i)]);
+    }
     if (same) {
       length = n;
       return name.key;

@@ -36,9 +36,5 @@ wait_for -n "Standard Functions" || fail "a click on Exit (ESC) did not close th
 keys M-f
 wait_for "│ Print Summary │" || fail "Alt+F did not open File after the clicks"
 click 10 4
-for _ in $(seq 50); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/rc" 2>/dev/null)" = "0" ] || fail "a click on Quit did not end with status 0"
+[ "$(exit_status)" = "0" ] || fail "a click on Quit did not end with status 0"
 echo "tmux mouse: ok"

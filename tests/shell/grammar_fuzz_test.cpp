@@ -72,7 +72,9 @@ class Grammar {
   const char* From(const char* const (&list)[N]) { return list[Pick(static_cast<int>(N))]; }
 
   // A menu command by its keys, or as often by clicks on its title and items.
-  std::string Command(const std::string& keys, const std::string& clicks) { return (Chance(50) ? clicks : keys) + " "; }
+  std::string Command(const std::string& keys, const std::string& clicks) {
+    return (Chance(50) ? clicks : keys) + " ";
+  }
   static std::string Click(int row, int col) { return "click:" + std::to_string(row) + "," + std::to_string(col) + " "; }
 
   static std::string Typed(const std::string& text) { return "Ctrl-Y \"" + text + "\" Enter "; }
