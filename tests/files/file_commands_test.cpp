@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -83,17 +84,18 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   struct rlimit small = saved;
   small.rlim_cur = 2048;
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  // Saved by its name in the scratch folder: a whole path of just the wrong length would
+  // break the warning's line exactly at its blank, which the screen cannot tell.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
+  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, "LOWPASS.FIL"); });
+  EXPECT_EQ(::chdir(cwd), 0);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  // Read back from the screen, a blank where the text breaks into its second row is not seen.
-  const auto blankless = [](std::string s) {
-    std::erase(s, ' ');
-    return s;
-  };
-  EXPECT_EQ(blankless(warning), blankless(FileProblem(file, "File too large")));
-  EXPECT_NE(warning.find("File too large"), std::string::npos) << warning;
+  EXPECT_EQ(warning, FileProblem("LOWPASS.FIL", "File too large"));
+  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
