@@ -157,7 +157,11 @@ TEST(Equalizer, BadSpec) {
       {"3", "0", "1", 11, false, false},   // the model holds 10 design stages
       {"19", "0", "1", 10, false, true},
       {"3", "0", "12", 3, true, false},    // sampled at 20 kHz: beyond half the clock
+      {"3", "0", "10", 3, true, false},    // exactly half the clock
+      {"3", "0", "9.999", 3, true, true},
       {"3", "0", "9", 3, true, true},
+      {"3", "0", "0.0001", 3, false, false},  // the working band starts 0.1 Hz above f min
+      {"3", "0", "0.0002", 3, false, true},
       {"19", "0", "1", 3, false, true},
       {"1", "0", "1", 3, false, true},     // f min 0 is accepted
   };
