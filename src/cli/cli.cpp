@@ -241,20 +241,6 @@ bool OneFlag(const Options& o, const NamedValue<E> (&flags)[N], std::optional<E>
   return true;
 }
 
-const char* DesignRefusal(const DesignOutcome& outcome, std::string& text) {
-  switch (outcome.result) {
-    case DesignResult::Ok: return nullptr;
-    case DesignResult::NoOrder: return kNoOrderText;
-    case DesignResult::TooHigh: return kTooHighText;
-    case DesignResult::NoConvergence: return kNoConvergenceText;
-    case DesignResult::OutOfRange: return kOutOfRangeText;
-    case DesignResult::BadTransform:
-      text = "Stage " + std::to_string(outcome.badStage) + " cannot be transformed to the z domain";
-      return text.c_str();
-  }
-  return kOutOfRangeText;
-}
-
 int DesignCommand(const Context& c, const Options& o) {
   if (!o.positional.empty()) return c.Usage("unexpected argument " + o.positional[0]);
   std::optional<FilterType> type;
@@ -299,6 +285,7 @@ int DesignCommand(const Context& c, const Options& o) {
   }
   const std::string* outPath = o.Value("-o");
   if (outPath != nullptr && outPath->empty()) return c.Usage("-o needs a file name");
+  if (outPath != nullptr && !approximation) return c.Usage("-o writes a design: choose an approximation");
 
   // As after start-up, then the options as the window's fields.
   auto d = std::make_unique<DesignState>();
@@ -338,8 +325,8 @@ int DesignCommand(const Context& c, const Options& o) {
     return kCliOk;
   }
   d->Approximation = *approximation;
-  std::string text;
-  if (const char* refusal = DesignRefusal(DesignStandard(*d, *approximation), text)) return c.Refuse(refusal);
+  const DesignOutcome outcome = DesignStandard(*d, *approximation);
+  if (outcome.result != DesignResult::Ok) return c.Refuse(DesignFailureText(outcome));
   if (outPath == nullptr) {
     c.out << DesignLine(*d) << StageTables(*d);
     return kCliOk;
@@ -557,10 +544,7 @@ int CircuitCommand(const Context& c, const Options& o) {
     if (!result.ok) return c.Refuse("Stage " + std::to_string(result.badStage) + " cannot be realized as a SC biquad");
   } else {
     RcBaseMemory memory;
-    for (int i = 1; i <= d->StageCount; ++i) {
-      const RcBaseValues base = ChooseRcBaseValues(*d, i, memory);
-      SynthesizeRcStage(*d, i, base.R, base.R, base.C);
-    }
+    SynthesizeRcStages(*d, memory);
     if (resistors != kResistorsNone || capacitors != kCapacitorsNone) {
       // Rounded parts change what the circuit does: the stages follow them.
       RoundComponents(*d, resistors, capacitors);
