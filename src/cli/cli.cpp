@@ -598,8 +598,8 @@ int EqualizeCommand(const Context& c, const Options& o) {
   d->EqResultReady = 1;
   if (!SectionsUsable(*d, d->EqStageCount)) return c.Refuse("Bad spec");
   AppendSections(*d, d->EqStageCount);
-  std::string summary = "Delay spread " + FormatFixed(d->EqResults[3], 0, 6) + " ms before, " +
-                        FormatFixed(d->EqResults[6], 0, 6) + " ms after\n";
+  const std::string summary = "Delay spread before " + FormatFixed(d->EqResults[3], 10, 4) + " ms, after " +
+                              FormatFixed(d->EqResults[6], 10, 4) + " ms\n";
   if (outPath == nullptr) {
     c.out << DesignLine(*d) << summary << StageTables(*d);
     return kCliOk;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -242,6 +243,20 @@ TEST_F(CliDisk, ExportFormatsNameTheirFields) {
     EXPECT_EQ(r.rc, 0) << c.format << ": " << r.err;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.format << ":\n" << r.out;
   }
+}
+
+TEST_F(CliDisk, EqualizeAppendsAllPassSectionsAndNarrowsTheDelaySpread) {
+  const CliRun r = Run({"equalize", dir / "lps.fil", "--sections", "2", "--from", "100", "--to", "900", "-o",
+                        dir / "eq.fil"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto before = LoadWritten(files, dir / "lps.fil");
+  const auto after = LoadWritten(files, dir / "eq.fil");
+  EXPECT_EQ(after->StageCount, before->StageCount + 2);
+  EXPECT_EQ(after->Approximation, Approximation::User);
+  double spreadBefore = 0, spreadAfter = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "Delay spread before %lf ms, after %lf ms", &spreadBefore, &spreadAfter), 2)
+      << r.out;
+  EXPECT_LT(spreadAfter, spreadBefore);
 }
 
 TEST_F(CliDisk, HelpOfEachSubcommandExitsZero) {
