@@ -87,8 +87,10 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, FileProblem(file, "File too large"));
-  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
+  // The scratch path, and so the row break, depends on where the build tree lies.
+  EXPECT_EQ(warning, AsShown(FileProblem(file, "File too large")));
+  EXPECT_NE(warning.find("LOWPASS.FIL:"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("File too large"), std::string::npos) << warning;
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
