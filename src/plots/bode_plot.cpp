@@ -165,8 +165,7 @@ void EraseNotice(GraphicsDevice& g) {
 
 }  // namespace
 
-void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request) {
-  GraphicsDevice& g = p.graphics;
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const BodeRequest& request) {
   g.Initialize();
   g.SetBackgroundColor(1);
   g.SetTextStyle(GraphicsFont::Default, 0, 1);
@@ -174,6 +173,11 @@ void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request) {
   DrawCaptions(g, d, request);
   DrawFrame(g);
   DrawCurve(g, d, request);
+}
+
+void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request) {
+  GraphicsDevice& g = p.graphics;
+  DrawBodePlot(g, d, request);
   p.kit.ShowGraphics(g);
 
   RunPlotKeys(g, p, {NoticeBox, EraseNotice, EraseNotice});

@@ -21,6 +21,9 @@ struct BodeRequest {
 // on the graphics screen and runs its key loop (F1 prints, Esc returns to the text screen).
 void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request);
 
+// The same screen drawn on g without showing it or waiting for keys.
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const BodeRequest& request);
+
 // Default horizontal limits in hertz.
 void DefaultFreqLimits(const DesignState& d, double& low, double& high);
 // Default vertical limits in the unit of PlotQuantity (delay from the limits in plot units).
