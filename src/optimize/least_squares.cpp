@@ -76,6 +76,7 @@ LeastSquaresResult DampedLeastSquares(const LeastSquaresProblem& p, std::vector<
     return result;
   }
   double damping = kFirstDamping;
+  double growth = 2.0;
   for (int it = 1; it <= p.maxIterations && cost > 0.0; ++it) {
     result.iterations = it;
     if (p.jacobian) {
@@ -109,16 +110,27 @@ LeastSquaresResult DampedLeastSquares(const LeastSquaresProblem& p, std::vector<
         if (p.residuals(trial, rTrial)) {
           const double trialCost = SumOfSquares(rTrial);
           if (trialCost < cost) {
+            // Nielsen's update: the better the quadratic model predicted the decrease, the
+            // less damping next time.
+            double predicted = 0.0;
+            for (int i = 0; i < n; ++i) {
+              const double d = trial[i] - x[i];
+              predicted += d * (damping * std::max(A[i * n + i], floor) * d + g[i]);
+            }
+            const double rho = predicted > 0.0 ? (cost - trialCost) / predicted : 0.0;
+            const double t = 2.0 * rho - 1.0;
+            damping = std::max(damping * std::max(1.0 / 3.0, 1.0 - t * t * t), 1e-12);
+            growth = 2.0;
             x.swap(trial);
             r.swap(rTrial);
             cost = trialCost;
-            damping = std::max(damping / 3.0, 1e-12);
             moved = true;
             break;
           }
         }
       }
-      damping *= 4.0;
+      damping *= growth;
+      growth *= 2.0;
     }
     if (!moved) break;
     if (p.done && p.done(x, r)) {

@@ -30,7 +30,7 @@ constexpr long double kGoldenFraction = 0.381966L;
 // The second stage of mode 1 aims this far (dB, or the output's unit) inside each limit,
 // so rounding the result to the record's doubles cannot put it back outside.
 constexpr double kRepairMargin = 1e-3;
-constexpr int kRepairIterations = 200;
+constexpr int kRepairIterations = 500;
 
 long double WithSign(long double a, long double b) { return b >= 0.0L ? std::fabs(a) : -std::fabs(a); }
 
