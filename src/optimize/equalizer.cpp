@@ -18,6 +18,8 @@ namespace {
 constexpr long double kTwoPi = 6.283185307179586476925L;
 constexpr int kSweepPoints = 100;
 constexpr long double kMinQ = 0.5774L;
+constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay is maximally flat
+constexpr long double kFlatPoleFactor = 1000.0L;
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
 
 // The 100-point sweep of one band. The design's delay is summed once per frequency; each
@@ -94,8 +96,9 @@ int ModelFrequencies(int designStages) {
   return 20;
 }
 
+// A section as the table stores it.
 struct Section {
-  long double Q = 1.0L, Wo = 1.0L;  // Wo in rad/s
+  double Q = 1.0, Wo = 1.0;  // Wo in rad/s
 };
 
 // Delay spread (seconds) of the sweep's totals plus the sections, over the sweep's points.
@@ -115,6 +118,23 @@ constexpr int kMinimaxRounds = 30;
 constexpr int kStepsPerRound = 5;
 constexpr double kSecondsToMs = 1e3;
 
+// An all-pass section's delay (as AllPassDelayS gives it, in double) and its derivatives in
+// Q and in Wo: delay = Nu / De with Nu = 2 Q Wo (Wo^2 + w^2), De = (Wo w)^2 + ((Wo^2 - w^2) Q)^2.
+struct AllPassSlope {
+  double delay, dQ, dWo;
+};
+AllPassSlope AllPassDelayWithSlope(double Q, double Wo, double w) {
+  const double Wo2 = Wo * Wo, w2 = w * w;
+  const double diff = Wo2 - w2;
+  const double Nu = 2 * Q * Wo * (Wo2 + w2);
+  const double De = Wo2 * w2 + diff * diff * Q * Q;
+  const double dNuQ = 2 * Wo * (Wo2 + w2);
+  const double dDeQ = 2 * Q * diff * diff;
+  const double dNuWo = 2 * Q * (3 * Wo2 + w2);
+  const double dDeWo = 2 * Wo * w2 + 4 * Q * Q * Wo * diff;
+  return {Nu / De, (dNuQ * De - Nu * dDeQ) / (De * De), (dNuWo * De - Nu * dDeWo) / (De * De)};
+}
+
 // Minimax refinement of the sections on the sweep's points (those of the design alone in
 // `design`): Lawson's iteratively reweighted least squares, every weighted fit of the total
 // delay to a constant c made by a few damped least-squares steps. Each round weights a
@@ -125,24 +145,22 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   const int p = static_cast<int>(sections.size());
   const int n = 2 * p + 1;
   const int N = kSweepPoints;
+  const double rs = static_cast<double>(r);
   std::vector<double> z(static_cast<std::size_t>(n));
   for (int j = 0; j < p; ++j) {
     z[2 * j] = static_cast<double>(sections[j].Q);
     z[2 * j + 1] = static_cast<double>(sections[j].Wo / r);
   }
-  std::vector<double> designMs(N), omega(N), weight(N, 1.0 / N);
+  std::vector<double> designMs(N), omega(N), weight(N, 1.0 / N), rootWeight(N, std::sqrt(1.0 / N));
   for (int i = 0; i < N; ++i) {
     designMs[i] = static_cast<double>(design.Total(i + 1)) * kSecondsToMs;
     omega[i] = static_cast<double>(design.Omega(i + 1));
   }
-  auto sectionMs = [&](double Q, double WoNorm, int i) {
-    return static_cast<double>(AllPassDelayS(Q, WoNorm * r, omega[i])) * kSecondsToMs;
-  };
   auto totals = [&](const std::vector<double>& v, std::vector<double>& D) {
     for (int i = 0; i < N; ++i) {
-      double t = designMs[i];
-      for (int j = 0; j < p; ++j) t += sectionMs(v[2 * j], v[2 * j + 1], i);
-      D[i] = t;
+      double t = 0.0;
+      for (int j = 0; j < p; ++j) t += AllPassDelayWithSlope(v[2 * j], v[2 * j + 1] * rs, omega[i]).delay;
+      D[i] = designMs[i] + t * kSecondsToMs;
     }
   };
 
@@ -159,23 +177,21 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   ls.residuals = [&](const std::vector<double>& v, std::vector<double>& res) {
     totals(v, D);
     for (int i = 0; i < N; ++i) {
-      res[i] = std::sqrt(weight[i]) * (D[i] - v[n - 1]);
+      res[i] = rootWeight[i] * (D[i] - v[n - 1]);
       if (!std::isfinite(res[i])) return false;
     }
     return true;
   };
   // A section's two variables move only its own delays.
   ls.jacobian = [&](const std::vector<double>& v, const std::vector<double>&, std::vector<double>& J) {
-    for (int k = 0; k < n - 1; ++k) {
-      const int j = k / 2;
-      const double h = 1e-7 * std::max(std::fabs(v[k]), 1.0) * (v[k] + 1e-7 > ls.upper[k] ? -1.0 : 1.0);
-      const double Q = v[2 * j], W = v[2 * j + 1];
+    for (int j = 0; j < p; ++j) {
       for (int i = 0; i < N; ++i) {
-        const double moved = k % 2 == 0 ? sectionMs(Q + h, W, i) : sectionMs(Q, W + h, i);
-        J[i * n + k] = std::sqrt(weight[i]) * (moved - sectionMs(Q, W, i)) / h;
+        const AllPassSlope a = AllPassDelayWithSlope(v[2 * j], v[2 * j + 1] * rs, omega[i]);
+        J[i * n + 2 * j] = rootWeight[i] * a.dQ * kSecondsToMs;
+        J[i * n + 2 * j + 1] = rootWeight[i] * a.dWo * rs * kSecondsToMs;
       }
     }
-    for (int i = 0; i < N; ++i) J[i * n + (n - 1)] = -std::sqrt(weight[i]);
+    for (int i = 0; i < N; ++i) J[i * n + (n - 1)] = -rootWeight[i];
   };
 
   auto spread = [&](const std::vector<double>& v, double& mid) {
@@ -199,12 +215,15 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
     double sum = 0.0;
     for (int i = 0; i < N; ++i) sum += weight[i] *= std::fabs(D[i] - z[n - 1]);
     if (!(sum > 0.0) || !std::isfinite(sum)) break;
-    for (int i = 0; i < N; ++i) weight[i] = std::max(weight[i] / sum, 1e-6 / N);
+    for (int i = 0; i < N; ++i) {
+      weight[i] = std::max(weight[i] / sum, 1e-6 / N);
+      rootWeight[i] = std::sqrt(weight[i]);
+    }
     z[n - 1] = mid;
   }
   for (int j = 0; j < p; ++j) {
     sections[j].Q = bestZ[2 * j];
-    sections[j].Wo = bestZ[2 * j + 1] * r;
+    sections[j].Wo = static_cast<double>(bestZ[2 * j + 1] * r);
   }
 }
 
@@ -334,7 +353,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   pr.Minimize = 1;
 
   std::vector<Section> start(static_cast<std::size_t>(p)), searched(start.size());
-  for (int j = 1; j <= p; ++j) start[j - 1] = {pr.X[2 * j - 1], pr.X[2 * j] * r};
+  for (int j = 1; j <= p; ++j) start[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
 
   std::uint8_t status = kOptNotRun;
   d.OptStatusByte = kOptNotRun;
@@ -345,9 +364,15 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   // as the window measures them.
   const long double woMax = 6.28L * fh;
   const DelaySweep design(d, fl, fh);
-  for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], pr.X[2 * j] * r};
+  for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
   std::vector<Section> best = SpreadWith(design, searched) <= SpreadWith(design, start) ? searched : start;
   RefineMinimax(design, r, woMax, best);
+  // Sections that leave the delay less flat than the design alone are never offered; in
+  // their place go sections whose delay is all but constant over the band: maximally flat
+  // (Q = 1/sqrt 3) with their poles a thousand times above its top.
+  if (!(SpreadWith(design, best) <= before.maxDelay - before.minDelay)) {
+    for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kTwoPi * fh)};
+  }
   for (int j = 1; j <= p; ++j) WriteSection(d, q + j, best[j - 1].Q, best[j - 1].Wo);
 
   const DelayRange after = DelayExtremes(d, fl, fh, p);

@@ -84,17 +84,19 @@ LeastSquaresResult DampedLeastSquares(const LeastSquaresProblem& p, std::vector<
     } else {
       ForwardDifferenceJacobian(p.residuals, p.upper, x, r, J);
     }
-    // Normal equations: A = J'J, g = -J'r.
+    // Normal equations: A = J'J, g = -J'r, accumulated row by row of J.
+    std::fill(A.begin(), A.end(), 0.0);
+    std::fill(g.begin(), g.end(), 0.0);
+    for (int k = 0; k < m; ++k) {
+      const double* row = &J[static_cast<std::size_t>(k) * n];
+      for (int i = 0; i < n; ++i) {
+        g[i] -= row[i] * r[k];
+        for (int j = 0; j <= i; ++j) A[i * n + j] += row[i] * row[j];
+      }
+    }
     double largestCurvature = 0.0;
     for (int i = 0; i < n; ++i) {
-      double gi = 0.0;
-      for (int k = 0; k < m; ++k) gi -= J[k * n + i] * r[k];
-      g[i] = gi;
-      for (int j = 0; j <= i; ++j) {
-        double a = 0.0;
-        for (int k = 0; k < m; ++k) a += J[k * n + i] * J[k * n + j];
-        A[i * n + j] = A[j * n + i] = a;
-      }
+      for (int j = 0; j < i; ++j) A[j * n + i] = A[i * n + j];
       largestCurvature = std::max(largestCurvature, A[i * n + i]);
     }
     if (!(largestCurvature > 0.0) || !std::isfinite(largestCurvature)) break;  // nothing moves the residuals
