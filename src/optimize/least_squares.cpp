@@ -100,6 +100,15 @@ LeastSquaresResult DampedLeastSquares(const LeastSquaresProblem& p, std::vector<
       largestCurvature = std::max(largestCurvature, A[i * n + i]);
     }
     if (!(largestCurvature > 0.0) || !std::isfinite(largestCurvature)) break;  // nothing moves the residuals
+    // A variable on a bound that the descent would push beyond stays there this step; the
+    // others then solve their own system instead of a cut-back share of a joint step.
+    for (int i = 0; i < n; ++i) {
+      const bool held = (x[i] >= p.upper[i] && g[i] > 0.0) || (x[i] <= p.lower[i] && g[i] < 0.0);
+      if (!held) continue;
+      for (int j = 0; j < n; ++j) A[i * n + j] = A[j * n + i] = 0.0;
+      A[i * n + i] = largestCurvature;
+      g[i] = 0.0;
+    }
     // A variable that no residual feels is damped by a floor, not left singular.
     const double floor = 1e-12 * largestCurvature;
     bool moved = false;

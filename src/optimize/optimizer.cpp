@@ -389,7 +389,7 @@ struct Search {
       }
       return true;
     };
-    DampedLeastSquares(ls, xv);
+    count.repairSteps += DampedLeastSquares(ls, xv).iterations;
     for (int i = 1; i <= n; ++i) x[i] = xv[i - 1];
     CheckFeasibility();
   }
