@@ -139,17 +139,19 @@ std::unique_ptr<OptProblem> Magnitude15() {
   return p;
 }
 
-void BM_MagnitudeModelFull(benchmark::State& state) {
-  auto p = Magnitude15();
+// Full evaluations of the model of a record at its X.
+void TimeFullEvaluations(benchmark::State& state, const OptProblem& p) {
   auto model = std::make_unique<opt::Model>();
-  model->Load(*p);
+  model->Load(p);
   opt::Vector x, out;
-  for (int i = 1; i <= 75; ++i) x[i] = p->X[i];
+  for (int i = 1; i <= p.VarCount; ++i) x[i] = p.X[i];
   for (auto _ : state) {
     model->Full(x, out);
-    benchmark::DoNotOptimize(out[21]);
+    benchmark::DoNotOptimize(out[1]);
   }
 }
+
+void BM_MagnitudeModelFull(benchmark::State& state) { TimeFullEvaluations(state, *Magnitude15()); }
 BENCHMARK(BM_MagnitudeModelFull);
 
 void BM_MagnitudeModelOneStage(benchmark::State& state) {
@@ -205,17 +207,7 @@ std::unique_ptr<OptProblem> Delay19() {
   return p;
 }
 
-void BM_DelayModelFull(benchmark::State& state) {
-  auto p = Delay19();
-  auto model = std::make_unique<opt::Model>();
-  model->Load(*p);
-  opt::Vector x, out;
-  for (int i = 1; i <= 38; ++i) x[i] = p->X[i];
-  for (auto _ : state) {
-    model->Full(x, out);
-    benchmark::DoNotOptimize(out[1]);
-  }
-}
+void BM_DelayModelFull(benchmark::State& state) { TimeFullEvaluations(state, *Delay19()); }
 BENCHMARK(BM_DelayModelFull);
 
 void BM_DelayModelFullInDouble(benchmark::State& state) {
