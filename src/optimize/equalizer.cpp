@@ -213,7 +213,10 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
     }
     // Lawson's update, with a floor so that no point drops out for good.
     double sum = 0.0;
-    for (int i = 0; i < N; ++i) sum += weight[i] *= std::fabs(D[i] - z[n - 1]);
+    for (int i = 0; i < N; ++i) {
+      weight[i] *= std::fabs(D[i] - z[n - 1]);
+      sum += weight[i];
+    }
     if (!(sum > 0.0) || !std::isfinite(sum)) break;
     for (int i = 0; i < N; ++i) {
       weight[i] = std::max(weight[i] / sum, 1e-6 / N);
@@ -304,10 +307,10 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   OptProblem& pr = *problem;
   pr.OptModel = 2;
   pr.Tolerance = 1e-5;
-  pr.ConstCount = static_cast<std::int16_t>(6 * q + 36);
+  const int freqs = ModelFrequencies(q);
+  pr.ConstCount = static_cast<std::int16_t>(6 * q + 4 + freqs);
   pr.Const[1] = q;
   pr.Const[2] = p;
-  const int freqs = ModelFrequencies(q);
   pr.Const[3] = freqs;
   for (int i = 1; i <= q; ++i) {
     pr.Const[6 * i - 1] = d.StageOrder[i];

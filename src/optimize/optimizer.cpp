@@ -342,9 +342,10 @@ struct Search {
     ls.maxIterations = kRepairIterations;
     std::vector<double> xv(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
-      xv[i - 1] = static_cast<double>(x[i]);
       ls.lower.push_back(pr.HasLower[i] == 1 ? pr.Lower[i] : -kInf);
       ls.upper.push_back(pr.HasUpper[i] == 1 ? pr.Upper[i] : kInf);
+      // The penalty lets the search end a little outside a bound; this stage stays inside.
+      xv[i - 1] = std::clamp(static_cast<double>(x[i]), ls.lower[i - 1], ls.upper[i - 1]);
     }
     auto toVector = [&](const std::vector<double>& v) {
       Vector w = x;
