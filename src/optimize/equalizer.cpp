@@ -20,6 +20,7 @@ constexpr int kSweepPoints = 100;
 constexpr long double kMinQ = 0.5774L;
 constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay is maximally flat
 constexpr long double kFlatPoleFactor = 1000.0L;
+constexpr long double kRefineWoFactor = 3.0L;
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
 
 // The 100-point sweep of one band. The design's delay is summed once per frequency; each
@@ -364,8 +365,10 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   d.OptStatusByte = status;
 
   // The minimax stage refines the better of the start and the search's result, measured
-  // as the window measures them.
-  const long double woMax = 6.28L * fh;
+  // as the window measures them. It lets a pole frequency rise to three times the band's
+  // top: a section just above the band, its delay falling across it, is what flattens the
+  // rising delay of a low pass over a band where that delay is already nearly flat.
+  const long double woMax = kRefineWoFactor * 6.28L * fh;
   const DelaySweep design(d, fl, fh);
   for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
   std::vector<Section> best = SpreadWith(design, searched) <= SpreadWith(design, start) ? searched : start;

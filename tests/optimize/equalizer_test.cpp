@@ -128,7 +128,7 @@ TEST(Equalizer, SectionsAlwaysLeaveTheDelayFlatterThanTheDesignAlone) {
         for (int row = d.StageCount + 1; row <= d.StageCount + d.EqStageCount; ++row) {
           EXPECT_GT(d.Q[row], 0.0) << what;
           EXPECT_LE(d.Q[row], 100.0) << what;
-          EXPECT_LE(d.Wo[row], 6.28L * fh * (1.0L + 1e-12L)) << what;
+          EXPECT_LE(d.Wo[row], 3.0L * 6.28L * fh * (1.0L + 1e-12L)) << what;  // at most 3x the band's top
         }
       }
     }
