@@ -109,6 +109,8 @@ TEST(Equalizer, SectionsAlwaysLeaveTheDelayFlatterThanTheDesignAlone) {
   const Case cases[] = {
       {"low pass", FilterType::LowPass, {"1", "1.5", "0.5", "64", "20"}, Approximation::Chebyshev, "0", "1"},
       {"low pass", FilterType::LowPass, {"1", "1.2", "0.5", "60", "20"}, Approximation::Elliptic, "0", "1"},
+      // Nearly flat already: only sections above the band flatten it further.
+      {"low pass, 0.3 kHz", FilterType::LowPass, {"1", "1.5", "0.5", "64", "20"}, Approximation::Chebyshev, "0", "0.3"},
       {"high pass", FilterType::HighPass, {"2", "1", "1", "40", "20"}, Approximation::Chebyshev, "2", "8"},
       {"high pass", FilterType::HighPass, {"1.5", "1", "0.1", "50", "20"}, Approximation::Elliptic, "1.5", "6"},
       {"band pass", FilterType::BandPass, {"0.5", "1", "2", "4", "1", "40", "20"}, Approximation::Chebyshev, "1", "2"},
@@ -123,7 +125,7 @@ TEST(Equalizer, SectionsAlwaysLeaveTheDelayFlatterThanTheDesignAlone) {
         ASSERT_TRUE(ReadEqualizerSpec(d, sections, c.fMin, c.fMax)) << c.name;
         ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
         const std::string what = std::string(c.name) + (sampled ? " sampled, " : ", ") + sections + " sections";
-        EXPECT_LT(d.EqResults[6], d.EqResults[3]) << what;
+        EXPECT_LT(d.EqResults[6], 0.99 * d.EqResults[3]) << what;
         const long double fh = sampled ? PrewarpFreq(d.EqUpperFreq, d.ClockFreq) : d.EqUpperFreq;
         for (int row = d.StageCount + 1; row <= d.StageCount + d.EqStageCount; ++row) {
           EXPECT_GT(d.Q[row], 0.0) << what;
