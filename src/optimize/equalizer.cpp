@@ -21,6 +21,7 @@ constexpr long double kMinQ = 0.5774L;
 constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay is maximally flat
 constexpr long double kFlatPoleFactor = 1000.0L;
 constexpr long double kRefineWoFactor = 3.0L;
+constexpr double kRefineFloor = 0.001;
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
 
 // The 100-point sweep of one band. The design's delay is summed once per frequency; each
@@ -140,8 +141,8 @@ AllPassSlope AllPassDelayWithSlope(double Q, double Wo, double w) {
 // `design`): Lawson's iteratively reweighted least squares, every weighted fit of the total
 // delay to a constant c made by a few damped least-squares steps. Each round weights a
 // point by how far it lay from c, so the fits close in on the smallest largest deviation.
-// Variables Q, Wo/r of each section (bounds 0..100, 0..woMax/r) and c (ms); the best
-// sections seen are kept.
+// Variables Q, Wo/r of each section (bounds 0.001..100, 0.001..woMax/r) and c (ms); the
+// best sections seen are kept.
 void RefineMinimax(const DelaySweep& design, long double r, long double woMax, std::vector<Section>& sections) {
   const int p = static_cast<int>(sections.size());
   const int n = 2 * p + 1;
@@ -149,8 +150,8 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   const double rs = static_cast<double>(r);
   std::vector<double> z(static_cast<std::size_t>(n));
   for (int j = 0; j < p; ++j) {
-    z[2 * j] = static_cast<double>(sections[j].Q);
-    z[2 * j + 1] = static_cast<double>(sections[j].Wo / r);
+    z[2 * j] = std::max(sections[j].Q, kRefineFloor);
+    z[2 * j + 1] = std::max(static_cast<double>(sections[j].Wo / r), kRefineFloor);
   }
   std::vector<double> designMs(N), omega(N), weight(N, 1.0 / N), rootWeight(N, std::sqrt(1.0 / N));
   for (int i = 0; i < N; ++i) {
@@ -169,7 +170,8 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   ls.residualCount = N;
   ls.maxIterations = kStepsPerRound;
   for (int j = 0; j < p; ++j) {
-    ls.lower.insert(ls.lower.end(), {0.0, 0.0});
+    // Q and Wo keep off 0, where a section is no all-pass section at all.
+    ls.lower.insert(ls.lower.end(), {kRefineFloor, kRefineFloor});
     ls.upper.insert(ls.upper.end(), {100.0, static_cast<double>(woMax / r)});
   }
   ls.lower.push_back(-std::numeric_limits<double>::infinity());

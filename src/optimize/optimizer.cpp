@@ -30,6 +30,7 @@ constexpr long double kGoldenFraction = 0.381966L;
 // The second stage of mode 1 aims this far (dB, or the output's unit) inside each limit,
 // so rounding the result to the record's doubles cannot put it back outside.
 constexpr double kRepairMargin = 1e-3;
+constexpr long double kInsideBound = 0.001L;  // how far mode 1 moves a variable inside its bound
 constexpr int kRepairIterations = 500;
 
 long double WithSign(long double a, long double b) { return b >= 0.0L ? std::fabs(a) : -std::fabs(a); }
@@ -296,8 +297,8 @@ struct Search {
 
   void FindFeasible() {
     for (int i = 1; i <= n; ++i) {
-      if (pr.HasLower[i] == 1 && x[i] < pr.Lower[i]) x[i] = pr.Lower[i] + 0.001L;
-      if (pr.HasUpper[i] == 1 && x[i] > pr.Upper[i]) x[i] = pr.Upper[i] - 0.001L;
+      if (pr.HasLower[i] == 1 && x[i] < pr.Lower[i]) x[i] = pr.Lower[i] + kInsideBound;
+      if (pr.HasUpper[i] == 1 && x[i] > pr.Upper[i]) x[i] = pr.Upper[i] - kInsideBound;
     }
     weight = 1.0L;
     CheckFeasibility();
@@ -342,7 +343,10 @@ struct Search {
     ls.maxIterations = kRepairIterations;
     std::vector<double> xv(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) {
-      ls.lower.push_back(pr.HasLower[i] == 1 ? pr.Lower[i] : -kInf);
+      // A Q or a pole frequency keeps off its lower bound as far as mode 1 moves a variable
+      // inside: the penalty kept the first stage off it, this stage would settle on it.
+      const double keepOff = model.IsPoleVariable(i) ? static_cast<double>(kInsideBound) : 0.0;
+      ls.lower.push_back(pr.HasLower[i] == 1 ? pr.Lower[i] + keepOff : -kInf);
       ls.upper.push_back(pr.HasUpper[i] == 1 ? pr.Upper[i] : kInf);
       // The penalty lets the search end a little outside a bound; this stage stays inside.
       xv[i - 1] = std::clamp(static_cast<double>(x[i]), ls.lower[i - 1], ls.upper[i - 1]);

@@ -196,7 +196,11 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
         EXPECT_LE(g, p.max) << c.name << " point " << j;
       }
     }
-    for (int s = 1; s <= d.StageCount; ++s) EXPECT_EQ(d.StageOrder[s], 2);
+    for (int s = 1; s <= d.StageCount; ++s) {
+      EXPECT_EQ(d.StageOrder[s], 2);
+      EXPECT_GT(d.Q[s], 0.0) << c.name << " stage " << s;  // a second-order stage, not a degenerate one
+      EXPECT_GT(d.Wo[s], 0.0) << c.name << " stage " << s;
+    }
     if (!c.sampled) continue;
     // The z-domain stages meet the bounds at the frequencies as typed (the prewarping undone).
     for (int j = 1; j <= plan.points.count; ++j) {

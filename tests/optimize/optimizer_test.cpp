@@ -188,7 +188,8 @@ TEST(Optimizer, FlatObjectiveEndsTheSearch) {
 }
 
 TEST(Optimizer, ValuesThatAreNotNumbersFailTheLineSearch) {
-  // Wo = 0 and Q = 0 make the gain 0/0 at DC: not a number, never feasible, never a hang.
+  // Wo = 0 and Q = 0 make the gain 0/0 at DC: not a number, so the penalty search cannot
+  // move. The least-squares stage keeps Q and Wo off 0, which already meets the limit.
   auto p = OneStageMagnitude({0.0, 1000.0});
   p->X[4] = 0.0;
   p->X[5] = 0.0;
@@ -196,7 +197,10 @@ TEST(Optimizer, ValuesThatAreNotNumbersFailTheLineSearch) {
   p->Min[1] = -1.0;
   std::uint8_t status = kOptNotRun;
   Optimize(kModeFindFeasible, *p, status);
-  EXPECT_EQ(status, kOptInfeasible);
+  EXPECT_EQ(status, kOptFeasible);
+  EXPECT_GE(p->X[4], 0.001);
+  EXPECT_GE(p->X[5], 0.001);
+  EXPECT_GE(p->Output[1], -1.0);
 
   p->HasMin[1] = 0;
   p->OutputWeight[1] = 1.0;
