@@ -16,8 +16,9 @@
 namespace talverne {
 namespace {
 
-constexpr long double kTwoPi = 6.283185307179586476925L;
 constexpr int kSweepPoints = 100;
+// A section's pole frequency stays below kWoBound times the band's top in hertz (rad/s).
+constexpr long double kWoBound = 6.28L;
 constexpr long double kMinQ = 0.5774L;
 constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay is maximally flat
 constexpr long double kFlatPoleFactor = 1000.0L;
@@ -32,7 +33,7 @@ class DelaySweep {
   DelaySweep(const DesignState& d, long double fl, long double fh) : d_(d) {
     for (int i = 1; i <= kSweepPoints; ++i) {
       freq_[i] = fl + i * (fh - fl) / kSweepPoints;
-      const long double w = kTwoPi * freq_[i];
+      const long double w = kRadPerHz * freq_[i];
       long double D = 0.0L;
       for (int s = 1; s <= d.StageCount; ++s) {
         D += StageDelayS(SStageAt(d, s), w);
@@ -44,10 +45,10 @@ class DelaySweep {
   // Adds the section of the next row to the running totals.
   void AddSection() {
     const int row = d_.StageCount + ++sections_;
-    for (int i = 1; i <= kSweepPoints; ++i) total_[i] += AllPassDelayS(d_.Q[row], d_.Wo[row], kTwoPi * freq_[i]);
+    for (int i = 1; i <= kSweepPoints; ++i) total_[i] += AllPassDelayS(d_.Q[row], d_.Wo[row], kRadPerHz * freq_[i]);
   }
 
-  long double Omega(int i) const { return kTwoPi * freq_[i]; }
+  long double Omega(int i) const { return kRadPerHz * freq_[i]; }
   long double Total(int i) const { return total_[i]; }
 
   DelayRange Range() const {
@@ -90,14 +91,9 @@ void WriteSection(DesignState& d, int row, long double Q, long double Wo) {
   d.K0[row] = static_cast<double>(Wo * Wo);
 }
 
-// As many of the sweep's frequencies as the model's constants hold: 50, 25 or 20 of them.
-int ModelFrequencies(int designStages) {
-  const int room = kMaxOptVars - 6 * designStages - 4;
-  for (int n : {50, 25, 20}) {
-    if (n <= room) return n;
-  }
-  return 20;
-}
+// How many of the sweep's frequencies the model sees: fewer for a larger design, whose
+// every evaluation costs more.
+int ModelFrequencies(int designStages) { return designStages <= 7 ? 50 : 25; }
 
 // A section as the table stores it.
 struct Section {
@@ -312,32 +308,23 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   pr.OptModel = 2;
   pr.Tolerance = 1e-5;
   const int freqs = ModelFrequencies(q);
-  pr.ConstCount = static_cast<std::int16_t>(6 * q + 4 + freqs);
-  pr.Const[1] = q;
-  pr.Const[2] = p;
-  pr.Const[3] = freqs;
-  for (int i = 1; i <= q; ++i) {
-    pr.Const[6 * i - 1] = d.StageOrder[i];
-    pr.Const[6 * i] = d.K2[i];
-    pr.Const[6 * i + 1] = d.K1[i];
-    pr.Const[6 * i + 2] = d.K0[i];
-    pr.Const[6 * i + 3] = d.Q[i];
-    pr.Const[6 * i + 4] = d.Wo[i];
-  }
+  DelaySpreadModel& model = pr.delay;
+  model.designStages = q;
+  for (int i = 1; i <= q; ++i) model.design[i] = SStageAt(d, i);
+  model.sections = p;
+  model.freqCount = freqs;
   // The model sees every second (or fourth, fifth) frequency of the window's sweep, so it
   // minimizes the spread the window reports, over the band itself.
   const int stride = kSweepPoints / freqs;
-  for (int t = 1; t <= freqs; ++t) {
-    pr.Const[6 * q + 4 + t] = static_cast<double>(kTwoPi * (fl + t * stride * (fh - fl) / kSweepPoints));
-  }
-  const long double r = pr.Const[6 * q + 4 + (freqs + 1) / 2];
-  pr.Const[4] = static_cast<double>(r);
+  for (int t = 1; t <= freqs; ++t) model.freqHz[t] = fl + t * stride * (fh - fl) / kSweepPoints;
+  const long double r = static_cast<double>(kRadPerHz * model.freqHz[(freqs + 1) / 2]);
+  model.r = static_cast<double>(r);
 
   // Greedy start: each section fills the spread where the delay is smallest so far.
   for (int j = 1; j <= p; ++j) {
     const DelayRange range = sweep.Range();
     long double Q = 1.0L, Wo = 1.0L;
-    StartingSection(kTwoPi * range.minFreqHz, range.maxDelay - range.minDelay, Q, Wo);
+    StartingSection(kRadPerHz * range.minFreqHz, range.maxDelay - range.minDelay, Q, Wo);
     const int row = q + j;
     d.Q[row] = static_cast<double>(Q);
     d.Wo[row] = static_cast<double>(Wo);
@@ -351,7 +338,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     pr.HasLower[i] = 1;
     pr.Lower[i] = 0.0;
     pr.HasUpper[i] = 1;
-    pr.Upper[i] = (i % 2 == 1) ? 100.0 : static_cast<double>(6.28L * fh / r);
+    pr.Upper[i] = (i % 2 == 1) ? 100.0 : static_cast<double>(kWoBound * fh / r);
     // A start outside the bounds would be returned unsearched.
     pr.X[i] = std::clamp(pr.X[i], pr.Lower[i], pr.Upper[i]);
   }
@@ -371,7 +358,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   // as the window measures them. It lets a pole frequency rise to three times the band's
   // top: a section just above the band, its delay falling across it, is what flattens the
   // rising delay of a low pass over a band where that delay is already nearly flat.
-  const long double woMax = kRefineWoFactor * 6.28L * fh;
+  const long double woMax = kRefineWoFactor * kWoBound * fh;
   const DelaySweep design(d, fl, fh);
   for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
   std::vector<Section> best = SpreadWith(design, searched) <= SpreadWith(design, start) ? searched : start;
@@ -380,7 +367,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   // their place go sections whose delay is all but constant over the band: maximally flat
   // (Q = 1/sqrt 3) with their poles a thousand times above its top.
   if (!(SpreadWith(design, best) <= before.maxDelay - before.minDelay)) {
-    for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kTwoPi * fh)};
+    for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kRadPerHz * fh)};
   }
   for (int j = 1; j <= p; ++j) WriteSection(d, q + j, best[j - 1].Q, best[j - 1].Wo);
 

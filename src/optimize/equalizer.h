@@ -12,8 +12,8 @@
 namespace talverne {
 
 inline constexpr int kMaxEqSections = 19;
-// The delay-spread model holds six constants per design stage plus 36 in 100.
-inline constexpr int kMaxEqDesignStages = 10;
+// As many design stages as the delay-spread model holds.
+inline constexpr int kMaxEqDesignStages = kMaxOptDesignStages;
 
 // Smallest and largest total s-domain delay (seconds) over 100 frequencies of the band,
 // and where they occur (hertz).

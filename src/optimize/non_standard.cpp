@@ -13,7 +13,6 @@ namespace talverne {
 namespace {
 
 constexpr long double kPi = 3.14159265358979323846L;
-constexpr long double kModelTwoPi = 6.2831853L;
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -33,13 +32,13 @@ bool ReadLimit(const std::string& text, bool& has, long double& value) {
 bool WithinRange(bool has, long double v) { return !has || (v > -200.0L && v < 200.0L); }
 
 // Whether the stages as stored meet every limit at every point, as the magnitude model
-// sees them (every stage second order, 2 pi taken as 6.2831853).
+// sees them (every stage second order).
 bool StoredStagesMeetLimits(const DesignState& d, const NsPointList& list) {
   for (int j = 1; j <= list.count; ++j) {
     const NsPoint& pt = list.point[j];
     long double G = 1.0L;
     for (int s = 1; s <= d.StageCount; ++s) {
-      G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, kModelTwoPi * pt.freqHz);
+      G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, kRadPerHz * pt.freqHz);
     }
     const long double dB = GainDb(G);
     if (pt.hasMin && !(dB >= static_cast<double>(pt.min))) return false;
@@ -165,11 +164,10 @@ NsOutcome ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* co
   p.Tolerance = 1e-5;
   p.VarCount = static_cast<std::int16_t>(5 * q);
   p.OutputCount = static_cast<std::int16_t>(list.count);
-  p.ConstCount = static_cast<std::int16_t>(list.count + 1);
-  p.Const[1] = static_cast<double>(r);
+  p.magnitude.r = static_cast<double>(r);
   for (int j = 1; j <= list.count; ++j) {
     const NsPoint& pt = list.point[j];
-    p.Const[j + 1] = static_cast<double>(pt.freqHz);
+    p.magnitude.freqHz[j] = pt.freqHz;
     p.HasMin[j] = pt.hasMin ? 1 : 0;
     p.Min[j] = static_cast<double>(pt.min);
     p.HasMax[j] = pt.hasMax ? 1 : 0;

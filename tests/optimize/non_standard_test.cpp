@@ -140,7 +140,7 @@ TEST(NonStandard, SampledFrequenciesArePrewarped) {
 // Gain in dB of the stored cascade at f (hertz, as the model takes 2 pi).
 double StoredGainDb(const DesignState& d, long double f) {
   long double G = 1.0L;
-  for (int s = 1; s <= d.StageCount; ++s) G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, 6.2831853L * f);
+  for (int s = 1; s <= d.StageCount; ++s) G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, kRadPerHz * f);
   return static_cast<double>(20.0L * std::log10(G));
 }
 
