@@ -378,26 +378,20 @@ class StandardWindow {
       case DesignResult::Ok:
         break;
       case DesignResult::NoOrder:
-        ShowWarning(kit_, kNoOrderText);
+        ShowWarning(kit_, DesignFailureText(outcome));
         break;
       case DesignResult::TooHigh:
         // Over a design the refusal keeps it under the new name; with none (after F2 or F3)
         // the stages left are of another specification or data type, not a design.
         if (previous == Approximation::None) d_.Approximation = Approximation::None;
-        ShowWarning(kit_, kTooHighText);
+        ShowWarning(kit_, DesignFailureText(outcome));
         return;
       case DesignResult::NoConvergence:
+      case DesignResult::OutOfRange:
+      case DesignResult::BadTransform:
         // Nothing was designed: the design that was there stays, with its mark.
         d_.Approximation = previous;
-        ShowWarning(kit_, kNoConvergenceText);
-        return;
-      case DesignResult::OutOfRange:
-        d_.Approximation = previous;
-        ShowWarning(kit_, kOutOfRangeText);
-        return;
-      case DesignResult::BadTransform:
-        d_.Approximation = previous;
-        ShowWarning(kit_, "Stage " + IntToText(static_cast<std::int16_t>(outcome.badStage)) + " cannot be transformed to the z domain");
+        ShowWarning(kit_, DesignFailureText(outcome));
         return;
     }
     EraseOkMarks();

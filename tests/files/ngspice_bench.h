@@ -16,6 +16,7 @@
 
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
+#include "optimize/equalizer.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
@@ -25,6 +26,8 @@ struct NgspiceSpec {
   FilterType type;
   Approximation approximation;
   std::vector<std::string> fields;  // window fields in kHz, the clock last (empty: continuous)
+  int eqSections = 0;               // all-pass sections appended over eqLowerHz..eqUpperHz
+  double eqLowerHz = 0.0, eqUpperHz = 0.0;
 };
 
 inline DesignState NgspiceDesign(const NgspiceSpec& s) {
@@ -35,6 +38,10 @@ inline DesignState NgspiceDesign(const NgspiceSpec& s) {
   d.FileName = "SIM.fil";
   EXPECT_EQ(FindOrder(d, s.fields), OrderResult::Ok) << s.what;
   EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
+  if (s.eqSections > 0) {
+    ComputeEqualizer(d, s.eqLowerHz, s.eqUpperHz, s.eqSections);
+    AppendSections(d, s.eqSections);
+  }
   return d;
 }
 

@@ -15,7 +15,6 @@
 
 #include "circuits/sc_synthesis.h"
 #include "files/ngspice_bench.h"
-#include "optimize/equalizer.h"
 #include "plots/response.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
@@ -153,18 +152,12 @@ Simulated Simulate(const ScratchDir& dir, const DesignState& d, const std::vecto
 
 struct Case {
   NgspiceSpec spec;
-  std::vector<std::string> equalizer;  // the Delay Equalize fields: sections, band in kHz (empty: none)
   std::vector<double> hz;
   SwitchModel model = SwitchModel::IdealSwitch;
 };
 
 DesignState ScDesign(const Case& c) {
   DesignState d = NgspiceDesign(c.spec);
-  if (!c.equalizer.empty()) {
-    EXPECT_TRUE(ReadEqualizerSpec(d, c.equalizer[0], c.equalizer[1], c.equalizer[2]));
-    ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
-    AppendSections(d, d.EqStageCount);
-  }
   EXPECT_TRUE(SynthesizeScStages(d).ok);
   // A unit capacitor of 1 pF, as the README's recipe asks: the netlist's 1-ohm input and
   // output resistors then settle at once.
@@ -179,16 +172,17 @@ TEST(NgspiceSc, WrittenNetlistsFollowTheZStages) {
   const std::vector<std::string> kButterworthHighPass = {"1", "0.3", "3", "25", "10"};
   const Case kCases[] = {
       {{"elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "1.5", "0.5", "40", "8"}},
-       {}, {200, 700, 950, 1200, 1300, 2500}},
+       {200, 700, 950, 1200, 1300, 2500}},
       {{"Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass},
-       {}, {400, 850, 1000, 1200, 1500, 2200}},
+       {400, 850, 1000, 1200, 1500, 2200}},
       {{"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
-        kButterworthHighPass}, {}, {250, 600, 1200, 3000}},
+        kButterworthHighPass}, {250, 600, 1200, 3000}},
       // Two all-pass sections over the pass band: one of low Q (LE), one of high Q (HE).
-      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass},
-       {"2", "0.8", "1.25"}, {700, 1000, 1200, 1500}},
+      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 2,
+        800, 1250},
+       {700, 1000, 1200, 1500}},
       {{"Butterworth high pass, transistor switch model", FilterType::HighPass, Approximation::Butterworth,
-        kButterworthHighPass}, {}, {600, 3000}, SwitchModel::Transistor},
+        kButterworthHighPass}, {600, 3000}, SwitchModel::Transistor},
   };
   std::vector<DesignState> designs;
   for (const Case& c : kCases) designs.push_back(ScDesign(c));

@@ -52,12 +52,15 @@ std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std
 TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
   const NgspiceSpec kSpecs[] = {
       {"elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}},
+      // All-pass sections: K1 < 0, which a notch in their place would betray.
+      {"equalized elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}, 3,
+       0.0, 1000.0},
       {"Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev,
        {"0.5", "0.8", "1.25", "2", "1", "30", ""}},
       {"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
        {"1", "0.3", "3", "25", ""}},
   };
-  bool sawFirstOrder = false, sawBandPass = false;
+  bool sawFirstOrder = false, sawBandPass = false, sawAllPass = false;
   for (const NgspiceSpec& s : kSpecs) {
     for (const CircuitType circuit : {CircuitType::TowThomas, CircuitType::AkerbergMossberg}) {
       SCOPED_TRACE(std::string(s.what) + (circuit == CircuitType::TowThomas ? ", Tow-Thomas" : ", Akerberg-Mossberg"));
@@ -68,6 +71,7 @@ TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
       for (int i = 1; i <= d.StageCount; ++i) {
         sawFirstOrder |= d.StageOrder[i] == 1;
         sawBandPass |= d.K2[i] == 0 && d.K0[i] == 0;
+        sawAllPass |= d.K2[i] == 1 && d.K1[i] < 0;
       }
 
       ScratchDir dir;
@@ -91,6 +95,7 @@ TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
   }
   EXPECT_TRUE(sawFirstOrder);
   EXPECT_TRUE(sawBandPass);
+  EXPECT_TRUE(sawAllPass);
 }
 
 }  // namespace
