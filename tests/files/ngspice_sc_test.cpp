@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <numbers>
 #include <sstream>
 #include <string>
