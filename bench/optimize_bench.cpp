@@ -134,7 +134,7 @@ std::unique_ptr<OptProblem> Magnitude15() {
   p->VarCount = 75;
   p->OutputCount = 21;
   p->magnitude.r = 500.0;
-  for (int j = 1; j <= 21; ++j) p->magnitude.freqHz[j] = 200.0 + 390.0 * (j - 1);
+  for (int j = 1; j <= 21; ++j) p->magnitude.w[j] = static_cast<double>(kRadPerHz * (200.0 + 390.0 * (j - 1)));
   for (int i = 1; i <= 75; ++i) p->X[i] = i;
   return p;
 }
@@ -174,7 +174,7 @@ BENCHMARK(BM_MagnitudeModelOneStage);
 void BM_MagnitudeModelFullInDouble(benchmark::State& state) {
   auto p = Magnitude15();
   std::vector<double> w(22), out(22);
-  for (int j = 1; j <= 21; ++j) w[j] = static_cast<double>(kRadPerHz * p->magnitude.freqHz[j]);
+  for (int j = 1; j <= 21; ++j) w[j] = p->magnitude.w[j];
   const double r = p->magnitude.r;
   for (auto _ : state) {
     for (int j = 1; j <= 21; ++j) {
@@ -199,7 +199,7 @@ std::unique_ptr<OptProblem> Delay19() {
   p->delay.sections = 19;
   p->delay.freqCount = 25;
   p->delay.r = 3000.0;
-  for (int t = 1; t <= 25; ++t) p->delay.freqHz[t] = 250.0 * t / kRadPerHz;
+  for (int t = 1; t <= 25; ++t) p->delay.w[t] = 250.0 * t;
   p->VarCount = 38;
   p->OutputCount = 1;
   for (int i = 1; i <= 38; ++i) p->X[i] = 0.6 + 0.05 * i;
@@ -215,7 +215,7 @@ void BM_DelayModelFullInDouble(benchmark::State& state) {
   for (auto _ : state) {
     double lo = 1e20, hi = -1e20;
     for (int t = 1; t <= 25; ++t) {
-      const double w = static_cast<double>(kRadPerHz * p->delay.freqHz[t]);
+      const double w = p->delay.w[t];
       double D = 0.0;
       for (int j = 1; j <= 19; ++j) {
         const double Q = p->X[2 * j - 1], Wo = p->X[2 * j] * r;

@@ -316,8 +316,8 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   // The model sees every second (or fourth, fifth) frequency of the window's sweep, so it
   // minimizes the spread the window reports, over the band itself.
   const int stride = kSweepPoints / freqs;
-  for (int t = 1; t <= freqs; ++t) model.freqHz[t] = fl + t * stride * (fh - fl) / kSweepPoints;
-  const long double r = static_cast<double>(kRadPerHz * model.freqHz[(freqs + 1) / 2]);
+  for (int t = 1; t <= freqs; ++t) model.w[t] = static_cast<double>(kRadPerHz * (fl + t * stride * (fh - fl) / kSweepPoints));
+  const long double r = model.w[(freqs + 1) / 2];
   model.r = static_cast<double>(r);
 
   // Greedy start: each section fills the spread where the delay is smallest so far.

@@ -167,7 +167,7 @@ NsOutcome ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* co
   p.magnitude.r = static_cast<double>(r);
   for (int j = 1; j <= list.count; ++j) {
     const NsPoint& pt = list.point[j];
-    p.magnitude.freqHz[j] = pt.freqHz;
+    p.magnitude.w[j] = static_cast<double>(kRadPerHz * pt.freqHz);
     p.HasMin[j] = pt.hasMin ? 1 : 0;
     p.Min[j] = static_cast<double>(pt.min);
     p.HasMax[j] = pt.hasMax ? 1 : 0;

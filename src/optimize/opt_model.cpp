@@ -27,7 +27,7 @@ bool Model::Load(const OptProblem& p) {
     const MagnitudeModel& m = p.magnitude;
     r_ = m.r;
     stages_ = p.VarCount / 5;
-    for (int j = 1; j <= outputs_; ++j) freqW_[j] = kRadPerHz * m.freqHz[j];
+    for (int j = 1; j <= outputs_; ++j) freqW_[j] = m.w[j];
     return true;
   }
   if (model_ == 2) {
@@ -38,7 +38,7 @@ bool Model::Load(const OptProblem& p) {
     if (sections_ < 0 || sections_ > kMaxSections || freqs_ < 1 || freqs_ > kMaxOptVars || outputs_ < 1) return false;
     r_ = m.r;
     for (int t = 1; t <= freqs_; ++t) {
-      omega_[t] = kRadPerHz * m.freqHz[t];
+      omega_[t] = m.w[t];
       long double D = 0.0L;
       for (int i = 1; i <= m.designStages; ++i) D += StageDelayS(m.design[i], omega_[t]) * kDelayUnit;
       designDelay_[t] = D;

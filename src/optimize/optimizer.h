@@ -16,27 +16,27 @@ namespace talverne {
 inline constexpr int kMaxOptVars = 100;
 inline constexpr int kMaxOptDesignStages = 10;
 
-// The models' frequencies are in hertz; they work in rad/s, as do their callers' poles.
+// The models take their frequencies in rad/s, like the poles; their callers think in hertz.
 inline constexpr long double kRadPerHz = 2 * std::numbers::pi_v<long double>;
 
-// The magnitude model (OptModel 1): output j is the gain in dB, at freqHz[j], of a cascade
-// of VarCount / 5 second-order stages. Stage s reads variables 5s-4..5s as K2, K1 / r,
-// K0 / r^2, Q and Wo / r (Wo in rad/s); the outputs' limits are the gain bounds.
+// The magnitude model (OptModel 1): output j is the gain in dB, at w[j], of a cascade of
+// VarCount / 5 second-order stages. Stage s reads variables 5s-4..5s as K2, K1 / r,
+// K0 / r^2, Q and Wo / r; the outputs' limits are the gain bounds.
 struct MagnitudeModel {
-  double r = 1.0;  // the frequency scale of the variables
-  Slots<long double, kMaxOptVars> freqHz;
+  double r = 1.0;                // the frequency scale of the variables
+  Slots<double, kMaxOptVars> w;  // rad/s
 };
 
 // The delay-spread model (OptModel 2): output 1 is the spread (largest less smallest, in
-// units of 100 us) over freqHz[1..freqCount] of the delay of the design's stages plus that
-// of the all-pass sections; section j reads variables 2j-1 and 2j as Q and Wo / r.
+// units of 100 us) over w[1..freqCount] of the delay of the design's stages plus that of
+// the all-pass sections; section j reads variables 2j-1 and 2j as Q and Wo / r.
 struct DelaySpreadModel {
   int designStages = 0;
   Slots<SStage, kMaxOptDesignStages> design;
   int sections = 0;
   int freqCount = 0;
-  Slots<long double, kMaxOptVars> freqHz;
-  double r = 1.0;  // the frequency scale of the variables
+  Slots<double, kMaxOptVars> w;  // rad/s
+  double r = 1.0;                // the frequency scale of the variables
 };
 
 // Filled by the caller, one heap block (allocate it, fill it, Optimize, read, free).

@@ -18,7 +18,7 @@ std::unique_ptr<OptProblem> OneStageMagnitude(std::initializer_list<double> freq
   p->VarCount = 5;
   p->magnitude.r = 1000.0;
   int j = 0;
-  for (double f : freqsHz) p->magnitude.freqHz[++j] = f;
+  for (double f : freqsHz) p->magnitude.w[++j] = 6.2831853 * f;
   p->OutputCount = static_cast<std::int16_t>(j);
   const double wo = 6.2831853;  // Wo/r: pole at 1000 Hz
   const double x[] = {0.0, 0.0, wo * wo, 0.7071, wo};
@@ -148,7 +148,7 @@ TEST(Optimizer, ModeTwoShrinksTheDelaySpreadOfOneSection) {
   p->delay.sections = 1;
   p->delay.freqCount = 8;
   p->delay.r = 1000.0;
-  for (int t = 1; t <= 8; ++t) p->delay.freqHz[t] = (500.0 + 100.0 * t) / kRadPerHz;
+  for (int t = 1; t <= 8; ++t) p->delay.w[t] = 500.0 + 100.0 * t;
   p->VarCount = 2;
   p->OutputCount = 1;
   p->X[1] = 2.0;
@@ -223,7 +223,7 @@ TEST(OptimizerModel, OneStageUpdateEqualsAFullEvaluation) {
   mag->VarCount = 15;
   mag->OutputCount = 7;
   mag->magnitude.r = 2000.0;
-  for (int j = 1; j <= 7; ++j) mag->magnitude.freqHz[j] = 300.0 * j;
+  for (int j = 1; j <= 7; ++j) mag->magnitude.w[j] = 6.2831853 * 300.0 * j;
   for (int i = 1; i <= 15; ++i) mag->X[i] = 0.3 + 0.17 * i;
 
   auto del = std::make_unique<OptProblem>();
@@ -233,7 +233,7 @@ TEST(OptimizerModel, OneStageUpdateEqualsAFullEvaluation) {
   del->delay.sections = 3;
   del->delay.freqCount = 10;
   del->delay.r = 5000.0;
-  for (int t = 1; t <= 10; ++t) del->delay.freqHz[t] = 600.0 * t / kRadPerHz;
+  for (int t = 1; t <= 10; ++t) del->delay.w[t] = 600.0 * t;
   del->VarCount = 6;
   del->OutputCount = 1;
   for (int i = 1; i <= 6; ++i) del->X[i] = 0.4 + 0.3 * i;
@@ -243,7 +243,7 @@ TEST(OptimizerModel, OneStageUpdateEqualsAFullEvaluation) {
   auto partial = std::make_unique<OptProblem>(*mag);
   partial->VarCount = 12;
   auto zero = std::make_unique<OptProblem>(*mag);
-  zero->magnitude.freqHz[1] = 0.0;
+  zero->magnitude.w[1] = 0.0;
   for (int i = 6; i <= 8; ++i) zero->X[i] = 0.0;  // stage 2: K2 = K1 = K0 = 0
   auto firstOrder = std::make_unique<OptProblem>(*del);
   firstOrder->delay.designStages = 2;
