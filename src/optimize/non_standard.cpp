@@ -31,6 +31,9 @@ bool ReadLimit(const std::string& text, bool& has, long double& value) {
 
 bool WithinRange(bool has, long double v) { return !has || (v > -200.0L && v < 200.0L); }
 
+// A point's frequency as the magnitude model takes it (rad/s).
+double ModelW(const NsPoint& pt) { return static_cast<double>(kRadPerHz * pt.freqHz); }
+
 // Whether the stages as stored meet every limit at every point, as the magnitude model
 // sees them (every stage second order).
 bool StoredStagesMeetLimits(const DesignState& d, const NsPointList& list) {
@@ -38,7 +41,7 @@ bool StoredStagesMeetLimits(const DesignState& d, const NsPointList& list) {
     const NsPoint& pt = list.point[j];
     long double G = 1.0L;
     for (int s = 1; s <= d.StageCount; ++s) {
-      G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, kRadPerHz * pt.freqHz);
+      G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, ModelW(pt));
     }
     const long double dB = GainDb(G);
     if (pt.hasMin && !(dB >= static_cast<double>(pt.min))) return false;
@@ -167,7 +170,7 @@ NsOutcome ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* co
   p.magnitude.r = static_cast<double>(r);
   for (int j = 1; j <= list.count; ++j) {
     const NsPoint& pt = list.point[j];
-    p.magnitude.w[j] = static_cast<double>(kRadPerHz * pt.freqHz);
+    p.magnitude.w[j] = ModelW(pt);
     p.HasMin[j] = pt.hasMin ? 1 : 0;
     p.Min[j] = static_cast<double>(pt.min);
     p.HasMax[j] = pt.hasMax ? 1 : 0;
