@@ -69,6 +69,87 @@ void BM_EllipticBandPassOrder30(benchmark::State& state) {
 }
 BENCHMARK(BM_EllipticBandPassOrder30);
 
+// The band pass of the comparison with other design code: 1, 2, 4, 5 kHz, 0.5 dB ripple,
+// 80 dB attenuation, continuous; order 14 elliptic.
+const std::vector<std::string> kBandPassTexts = {"1", "2", "4", "5", "0.5", "80", ""};
+
+void FindOrderAndDesignBandPass(benchmark::State& state, Approximation approximation) {
+  for (auto _ : state) {
+    DesignState d;
+    ResetDesign(d);
+    d.FilterType = FilterType::BandPass;
+    FindOrder(d, kBandPassTexts);
+    d.Approximation = approximation;
+    if (DesignStandard(d, approximation).result != DesignResult::Ok) {
+      state.SkipWithError("not designed");
+      break;
+    }
+    benchmark::DoNotOptimize(d.K0.data());
+  }
+}
+// F3 alone: the fields read, checked and the three orders estimated.
+void BM_BandPassFindOrder(benchmark::State& state) {
+  for (auto _ : state) {
+    DesignState d;
+    ResetDesign(d);
+    d.FilterType = FilterType::BandPass;
+    benchmark::DoNotOptimize(FindOrder(d, kBandPassTexts));
+  }
+}
+BENCHMARK(BM_BandPassFindOrder);
+
+// The Butterworth order of this band pass is above 30, so the Butterworth figure is that of
+// the order-30 low pass above.
+void BM_BandPassChebyshev(benchmark::State& state) { FindOrderAndDesignBandPass(state, Approximation::Chebyshev); }
+void BM_BandPassInverseChebyshev(benchmark::State& state) {
+  FindOrderAndDesignBandPass(state, Approximation::InverseChebyshev);
+}
+void BM_BandPassElliptic(benchmark::State& state) { FindOrderAndDesignBandPass(state, Approximation::Elliptic); }
+BENCHMARK(BM_BandPassChebyshev);
+BENCHMARK(BM_BandPassInverseChebyshev);
+BENCHMARK(BM_BandPassElliptic);
+
+// The elliptic prototype of that band pass alone (order 7): argument 0 the closed form, 1 the
+// refinement and root finder it replaced.
+void BM_EllipticPrototype(benchmark::State& state) {
+  DesignState specified;
+  ResetDesign(specified);
+  specified.FilterType = FilterType::BandPass;
+  FindOrder(specified, kBandPassTexts);
+  const EllipticPrototype prototype = state.range(0) == 0 ? EllipticPoles : EllipticPolesByRefinement;
+  const int N = specified.EllipticOrder / 2;
+  for (auto _ : state) {
+    DesignState d = specified;
+    if (!prototype(d, N, specified.SelectivityRatio, specified.PassBandRipple)) {
+      state.SkipWithError("no prototype");
+      break;
+    }
+    benchmark::DoNotOptimize(d.Q.data());
+  }
+}
+BENCHMARK(BM_EllipticPrototype)->Arg(0)->Arg(1)->ArgName("refined");
+
+// The gain scaling of that elliptic band pass alone: argument 0 in double, 1 in extended
+// precision at every point.
+void BM_ScaleStageGains(benchmark::State& state) {
+  DesignState designed;
+  ResetDesign(designed);
+  designed.FilterType = FilterType::BandPass;
+  FindOrder(designed, kBandPassTexts);
+  designed.Approximation = Approximation::Elliptic;
+  DesignStandard(designed, Approximation::Elliptic);
+  for (auto _ : state) {
+    DesignState d = designed;
+    if (state.range(0) == 0) {
+      ScaleStageGains(d, d.ClockFreq, d.StageCount);
+    } else {
+      ScaleStageGainsExtended(d, d.ClockFreq, d.StageCount);
+    }
+    benchmark::DoNotOptimize(d.K0.data());
+  }
+}
+BENCHMARK(BM_ScaleStageGains)->Arg(0)->Arg(1)->ArgName("extended");
+
 struct MemoryPlatform {
   MemoryTerminal terminal;
   MemoryFileSystem files;

@@ -503,6 +503,7 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   const long double step = Power(10.0L, Log10(500.0L * top) / kScalingPoints);
   // The frequencies by a recurrence in extended precision, each rounded to double once:
   // within an ulp of a power of ten taken at every point.
+  static_assert(kScalingPoints % 4 == 0);
   std::array<double, kScalingPoints> w, w2, product;
   long double f = 1.0L;
   for (int j = 0; j < kScalingPoints; ++j) {
@@ -514,38 +515,43 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   }
   std::array<long double, kMaxStages + 1> peak{};
   for (int i = 1; i <= stageCount; ++i) {
-    const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Q = d.Q[i], Wo = d.Wo[i];
-    double highest = 0.0;
-    double finite = 0.0;  // becomes NaN once any product is not a finite number
+    const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
+    // Element by element, so that the compiler can take several frequencies at once.
     if (d.StageOrder[i] == 1) {
       for (std::size_t j = 0; j < w.size(); ++j) {
         const double K1w = K1 * w[j];
-        const double p = product[j] * ((K0 * K0 + K1w * K1w) / (w2[j] + Wo * Wo));
-        product[j] = p;
-        highest = p > highest ? p : highest;
-        finite += p - p;
+        product[j] *= (K0 * K0 + K1w * K1w) / (w2[j] + Wo * Wo);
       }
     } else {
-      const double WoOverQ = Wo / Q;
+      const double WoOverQ = Wo / d.Q[i];
       for (std::size_t j = 0; j < w.size(); ++j) {
         const double reN = K0 - K2 * w2[j];
         const double K1w = K1 * w[j];
         // Near resonance Wo^2 - w^2 cancels; the factored form keeps its relative accuracy.
         const double reD = (Wo - w[j]) * (Wo + w[j]);
         const double imD = WoOverQ * w[j];
-        const double p = product[j] * ((reN * reN + K1w * K1w) / (reD * reD + imD * imD));
-        product[j] = p;
-        highest = p > highest ? p : highest;
-        finite += p - p;
+        product[j] *= (reN * reN + K1w * K1w) / (reD * reD + imD * imD);
       }
     }
+    // Four running maxima, so that each comparison need not wait for the one before.
+    std::array<double, 4> highest{};
+    for (std::size_t j = 0; j < product.size(); j += 4)
+      for (std::size_t k = 0; k < 4; ++k) highest[k] = std::max(highest[k], product[j + k]);
+    const double top = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
     // Outside the range of double (edges near the ends of the number range) the sweep is
     // repeated in extended precision.
-    if (!(finite == 0.0) || !(highest >= std::numeric_limits<double>::min() * 0x1p60)) {
+    if (!(top >= std::numeric_limits<double>::min() * 0x1p60)) {
       ScaleStageGainsExtended(d, clockHz, stageCount);
       return;
     }
-    peak[static_cast<std::size_t>(i)] = std::sqrt(std::sqrt(static_cast<long double>(highest)));
+    peak[static_cast<std::size_t>(i)] = std::sqrt(std::sqrt(static_cast<long double>(top)));
+  }
+  // An overflow or an undefined product at any stage stays in the products to the last.
+  for (const double p : product) {
+    if (!std::isfinite(p)) {
+      ScaleStageGainsExtended(d, clockHz, stageCount);
+      return;
+    }
   }
   DivideStageGains(d, stageCount, peak);
 }
