@@ -136,7 +136,8 @@ void DivideByQuadratic(const PolyList& A, int m, long double u, long double v, P
 // One Newton step on the remainder of A / (x^2 + v x + u). False when singular.
 bool BairstowStep(const PolyList& A, int m, long double u, long double v, long double& du,
                   long double& dv) {
-  PolyList B{}, C{}, D{};
+  // Entries 3..m+1 are written before they are read; the rest are never used.
+  PolyList B, C, D;
   DivideByQuadratic(A, m, u, v, B);
   const long double R0 = A[1] - u * B[3];
   const long double R1 = A[2] - u * B[4] - v * B[3];
@@ -233,7 +234,7 @@ bool PolyRoots(int n, const long double* coefficients, Complex* roots) {
       bool found = FindQuadraticFactor(A, m, u, v);
       // Bairstow's usual start can cycle (a cubic with one real root, for one); then try
       // factors on the circle of the roots' geometric mean radius, at several angles.
-      const long double radius = std::pow(std::fabs(A[1] / A[m + 1]), 1.0L / m);
+      const long double radius = found ? 0.0L : std::pow(std::fabs(A[1] / A[m + 1]), 1.0L / m);
       for (int k = 0; !found && k < kRestarts; ++k) {
         const long double angle = (2 * k + 1) * kPi / (2 * kRestarts);
         u = radius * radius;

@@ -46,9 +46,13 @@ Poly Constant(long double c) {
   return p;
 }
 
-// p times (x + c).
-void MultiplyLinear(Poly& p, long double c) {
-  for (int k = kPolyListSize - 1; k >= 0; --k) p[k] = (k >= 1 ? p[k - 1] : 0.0L) + c * p[k];
+// p (of the given degree, zero above it) times (x + c); the degree rises by one.
+void MultiplyLinear(Poly& p, int& degree, long double c) {
+  ++degree;
+  p[static_cast<std::size_t>(degree)] = p[static_cast<std::size_t>(degree - 1)];
+  for (int k = degree - 1; k >= 1; --k)
+    p[static_cast<std::size_t>(k)] = p[static_cast<std::size_t>(k - 1)] + c * p[static_cast<std::size_t>(k)];
+  p[0] = c * p[0];
 }
 
 // All n roots of a polynomial with leading coefficient `lead`, given as a function in
@@ -70,6 +74,8 @@ bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::compl
     roots[i] = power;
   }
   for (int iteration = 0; iteration < 2000; ++iteration) {
+    // Squared relative step sizes: the same test as on the steps themselves, without a
+    // square root per root.
     long double largest = 0.0L;
     for (int i = 1; i <= n; ++i) {
       C denominator = lead;
@@ -78,10 +84,10 @@ bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::compl
       if (denominator == 0.0L) return false;
       const C step = value(roots[i]) / denominator;
       roots[i] -= step;
-      largest = std::max(largest, std::abs(step) / std::max(std::abs(roots[i]), 1e-30L));
+      largest = std::max(largest, std::norm(step) / std::max(std::norm(roots[i]), 1e-60L));
     }
     if (!std::isfinite(largest)) return false;
-    if (largest < 1e-17L) return true;
+    if (largest < 1e-34L) return true;
   }
   return false;
 }
@@ -212,14 +218,15 @@ bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long do
   Poly E = Constant(1.0L);
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     for (int i = 1; i <= m; ++i) X[i] = std::sqrt(1.0L - 1.0L / (Z[i] * Z[i]));
-    Poly P = Constant(1.0L);
-    if (odd) MultiplyLinear(P, 1.0L);
+    // Only the entries up to the degree reached are formed; the list was zero beyond it.
+    int degree = 0;
+    E[0] = 1.0L;
+    if (odd) MultiplyLinear(E, degree, 1.0L);
     for (int i = 1; i <= m; ++i) {
-      MultiplyLinear(P, X[i]);
-      MultiplyLinear(P, X[i]);
+      MultiplyLinear(E, degree, X[i]);
+      MultiplyLinear(E, degree, X[i]);
     }
-    E = P;
-    for (int k = 1; k < kPolyListSize; k += 2) E[k] = 0.0L;
+    for (int k = 1; k <= degree; k += 2) E[static_cast<std::size_t>(k)] = 0.0L;
     if (m == 0) break;
     if (!PolyRoots(2 * m, E.data(), roots.data())) return false;
     long double change = 0.0L;
@@ -235,7 +242,7 @@ bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long do
 
   // Gain constant.
   long double S = 0.0L;
-  for (long double c : E) S += c;
+  for (int k = 0; k <= N; ++k) S += E[static_cast<std::size_t>(k)];
   long double T = 1.0L;
   for (int i = 1; i <= m; ++i) T *= Z[i] * Z[i];
   const long double K = eps * S * T;
