@@ -230,14 +230,27 @@ long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz
   return fMinHz * std::pow(10.0L, std::log10(fMaxHz / fMinHz) * j / steps);
 }
 
-std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) {
-  const BodeSettings b = BodeSettingsOf(d);
-  std::array<long double, kPlotPoints> values{};
-  for (int j = 0; j < kPlotPoints; ++j) {
-    const long double f = PlotFrequencyHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax, j);
-    values[static_cast<std::size_t>(j)] = BodeValue(d, b, f);
+std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz) {
+  std::array<long double, kPlotPoints> f{};
+  if (!logAxis) {
+    for (int j = 0; j < kPlotPoints; ++j) f[static_cast<std::size_t>(j)] = PlotFrequencyHz(false, fMinHz, fMaxHz, j);
+    return f;
   }
+  // The ends exactly as PlotFrequencyHz has them, the points between by constant ratios.
+  const long double step = std::pow(10.0L, std::log10(fMaxHz / fMinHz) / (kPlotPoints - 1));
+  f[0] = PlotFrequencyHz(true, fMinHz, fMaxHz, 0);
+  for (std::size_t j = 1; j + 1 < f.size(); ++j) f[j] = f[j - 1] * step;
+  f[kPlotPoints - 1] = PlotFrequencyHz(true, fMinHz, fMaxHz, kPlotPoints - 1);
+  return f;
+}
+
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b) {
+  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax);
+  std::array<long double, kPlotPoints> values{};
+  for (std::size_t j = 0; j < f.size(); ++j) values[j] = BodeValue(d, b, f[j]);
   return values;
 }
+
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) { return BodeSweep(d, BodeSettingsOf(d)); }
 
 }  // namespace talverne

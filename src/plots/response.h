@@ -71,7 +71,13 @@ long double BodeValue(const DesignState& d, const BodeSettings& b, long double f
 inline constexpr int kPlotPoints = 151;
 // Frequency of plot point j = 0..150 in Hz, in equal or logarithmic steps from fMin to fMax.
 long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
-// The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis.
+// All 151 frequencies at once, the logarithmic steps by a recurrence rather than a power
+// per point: the ends equal to PlotFrequencyHz, the points between within a few units in
+// its last place.
+std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz);
+// The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis,
+// of the design's own settings or of the given ones.
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d);
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b);
 
 }  // namespace talverne
