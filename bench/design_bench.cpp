@@ -13,6 +13,7 @@
 #include "platform/memory_terminal.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
+#include "plots/response.h"
 #include "shell/commands.h"
 #include "shell/program.h"
 
@@ -149,6 +150,23 @@ void BM_ScaleStageGains(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScaleStageGains)->Arg(0)->Arg(1)->ArgName("extended");
+
+// The 151-point Bode sweep of the elliptic band pass: gain in dB on a logarithmic axis over
+// 100 Hz..100 kHz.
+void BM_BandPassBodeSweep(benchmark::State& state) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  FindOrder(d, kBandPassTexts);
+  d.Approximation = Approximation::Elliptic;
+  DesignStandard(d, Approximation::Elliptic);
+  d.PlotFreqAxis = 1;
+  d.PlotGainScale = 1;
+  d.PlotFreqMin = 100;
+  d.PlotFreqMax = 100000;
+  for (auto _ : state) benchmark::DoNotOptimize(BodeSweep(d));
+}
+BENCHMARK(BM_BandPassBodeSweep);
 
 struct MemoryPlatform {
   MemoryTerminal terminal;
