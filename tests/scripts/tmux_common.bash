@@ -1,7 +1,9 @@
 # Shared by the real-terminal tests (sourced, with BUILD_DIR as its argument): a private tmux
 # server in a scratch directory, without the user's configuration, removed with everything
 # in it when the test ends. Sets build, program, work and socket; defines tm, fail, screen,
-# wait_for, keys and raw. The session the tests start is called "tv".
+# wait_for, wait_until, keys and raw. The session the tests start is called "tv". The tests
+# may run beside each other on a loaded machine: they wait for what the screen shows, at
+# most 20 s each time, and never take a pause for a finished step.
 
 have_tmux() { command -v tmux >/dev/null 2>&1; }
 build="$(cd "$1" && pwd)"
@@ -34,6 +36,14 @@ wait_for() {
     else
       [ $negate -eq 1 ] && return 0
     fi
+    sleep 0.1
+  done
+  return 1
+}
+# Waits until a shell command succeeds, at most 20 s.
+wait_until() {
+  for _ in $(seq 200); do
+    "$@" && return 0
     sleep 0.1
   done
   return 1
