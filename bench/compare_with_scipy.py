@@ -89,7 +89,8 @@ CASES = [
     ("Elliptic prototype, former construction", "BM_EllipticPrototype/refined:1", None),
     ("Gain scaling of the band pass, double", "BM_ScaleStageGains/extended:0", None),
     ("Gain scaling of the band pass, extended", "BM_ScaleStageGains/extended:1", None),
-    ("151-point gain sweep (dB) of the band pass", "BM_BandPassBodeSweep", sweep),
+    ("151-point gain sweep (dB) of the band pass", "BM_BandPassBodeSweep/plotted:1", sweep),
+    ("151-point gain sweep, extended precision", "BM_BandPassBodeSweep/plotted:0", None),
 ]
 
 

@@ -152,7 +152,7 @@ void BM_ScaleStageGains(benchmark::State& state) {
 BENCHMARK(BM_ScaleStageGains)->Arg(0)->Arg(1)->ArgName("extended");
 
 // The 151-point Bode sweep of the elliptic band pass: gain in dB on a logarithmic axis over
-// 100 Hz..100 kHz.
+// 100 Hz..100 kHz; argument 0 BodeSweep (extended precision), 1 the curve the plot draws.
 void BM_BandPassBodeSweep(benchmark::State& state) {
   DesignState d;
   ResetDesign(d);
@@ -164,9 +164,9 @@ void BM_BandPassBodeSweep(benchmark::State& state) {
   d.PlotGainScale = 1;
   d.PlotFreqMin = 100;
   d.PlotFreqMax = 100000;
-  for (auto _ : state) benchmark::DoNotOptimize(BodeSweep(d));
+  for (auto _ : state) benchmark::DoNotOptimize(state.range(0) == 0 ? BodeSweep(d) : BodeCurve(d));
 }
-BENCHMARK(BM_BandPassBodeSweep);
+BENCHMARK(BM_BandPassBodeSweep)->Arg(0)->Arg(1)->ArgName("plotted");
 
 struct MemoryPlatform {
   MemoryTerminal terminal;

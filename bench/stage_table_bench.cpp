@@ -63,9 +63,19 @@ void BM_BodeSweep30(benchmark::State& state) {
   d.PlotQuantity = static_cast<std::uint8_t>(state.range(1));
   for (auto _ : state) benchmark::DoNotOptimize(BodeSweep(d));
 }
+// The curve the plot draws (the gain in double), same arguments.
+void BM_BodeCurve30(benchmark::State& state) {
+  DesignState d = ThirtyStages();
+  d.PlotDomain = state.range(0) == 0 ? 0 : 1;
+  d.SampleHoldInput = state.range(0) == 2 ? 1 : 0;
+  d.SampleHoldFreq = 100000;
+  d.PlotQuantity = static_cast<std::uint8_t>(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(BodeCurve(d));
+}
 BENCHMARK(BM_BodeSweep30)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"domain", "quantity"});
+BENCHMARK(BM_BodeCurve30)->ArgsProduct({{0, 1, 2}, {0}})->ArgNames({"domain", "quantity"});
 
 }  // namespace
 }  // namespace talverne

@@ -523,22 +523,14 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   std::array<long double, kMaxStages + 1> peak{};
   for (int i = 1; i <= stageCount; ++i) {
     const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
-    // Element by element, so that the compiler can take several frequencies at once.
+    // Element by element with the order fixed, so that the compiler can take several
+    // frequencies at once.
     if (d.StageOrder[i] == 1) {
-      for (std::size_t j = 0; j < w.size(); ++j) {
-        const double K1w = K1 * w[j];
-        product[j] *= (K0 * K0 + K1w * K1w) / (w2[j] + Wo * Wo);
-      }
+      for (std::size_t j = 0; j < w.size(); ++j) product[j] *= StageGainSquaredS(1, K2, K1, K0, 0.0, Wo, w[j], w2[j]);
     } else {
       const double WoOverQ = Wo / d.Q[i];
-      for (std::size_t j = 0; j < w.size(); ++j) {
-        const double reN = K0 - K2 * w2[j];
-        const double K1w = K1 * w[j];
-        // Near resonance Wo^2 - w^2 cancels; the factored form keeps its relative accuracy.
-        const double reD = (Wo - w[j]) * (Wo + w[j]);
-        const double imD = WoOverQ * w[j];
-        product[j] *= (reN * reN + K1w * K1w) / (reD * reD + imD * imD);
-      }
+      for (std::size_t j = 0; j < w.size(); ++j)
+        product[j] *= StageGainSquaredS(2, K2, K1, K0, WoOverQ, Wo, w[j], w2[j]);
     }
     // Four running maxima, so that each comparison need not wait for the one before.
     std::array<double, 4> highest{};

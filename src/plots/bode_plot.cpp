@@ -174,7 +174,7 @@ void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const st
   g.SetColor(14);
   DrawCaptions(g, d, xMinText, xMaxText, yMinText, yMaxText);
   DrawFrame(g);
-  DrawBodeCurve(g, d, BodeSweep(d, PlotSettings(d)));
+  DrawBodeCurve(g, d, BodeCurve(d, PlotSettings(d)));
   p.kit.ShowGraphics(g);
 
   RunPlotKeys(g, p, {NoticeBox, EraseNotice, EraseNotice});

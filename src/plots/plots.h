@@ -18,7 +18,7 @@ void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const st
               const std::string& yMinText, const std::string& yMaxText);
 
 // The curve of the 151 values (BodeValue at PlotFrequencyHz 0..150) in the plot area, by the
-// vertical mapping of PlotYMin..PlotYMax; BodePlot draws that of BodeSweep.
+// vertical mapping of PlotYMin..PlotYMax; BodePlot draws that of BodeCurve.
 void DrawBodeCurve(GraphicsDevice& g, const DesignState& d, const std::array<long double, kPlotPoints>& values);
 
 // Default horizontal limits in hertz.

@@ -287,10 +287,10 @@ TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
   EXPECT_EQ(deep.graphics.PixelAbsolute(Column(0), kBottom - 1), 15);
 }
 
-// The sweep takes its logarithmic frequencies by a recurrence: every pixel of the curve
-// stays where the per-point evaluation at PlotFrequencyHz puts it, for every domain,
+// The curve takes its logarithmic frequencies by a recurrence and its gain in double: every
+// pixel stays where the per-point evaluation at PlotFrequencyHz puts it, for every domain,
 // quantity, gain scale and axis, on designs of all four approximations.
-TEST(BodeSweep, DrawsThePixelsOfThePerPointEvaluation) {
+TEST(BodeCurve, DrawsThePixelsOfThePerPointEvaluation) {
   struct Design {
     FilterType type;
     std::vector<std::string> texts;
@@ -340,7 +340,7 @@ TEST(BodeSweep, DrawsThePixelsOfThePerPointEvaluation) {
             expected.Initialize();
             swept.Initialize();
             DrawBodeCurve(expected, d, perPoint);
-            DrawBodeCurve(swept, d, BodeSweep(d));
+            DrawBodeCurve(swept, d, BodeCurve(d));
             int lit = 0, differing = 0;
             for (int y = 0; y < kGraphicsHeight; ++y) {
               for (int x = 0; x < kGraphicsWidth; ++x) {
