@@ -74,6 +74,19 @@ BENCHMARK(BM_EllipticBandPassOrder30);
 // 80 dB attenuation, continuous; order 14 elliptic.
 const std::vector<std::string> kBandPassTexts = {"1", "2", "4", "5", "0.5", "80", ""};
 
+// That band pass with its orders found, and (unless None) designed.
+DesignState BandPass(Approximation approximation) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  FindOrder(d, kBandPassTexts);
+  if (approximation != Approximation::None) {
+    d.Approximation = approximation;
+    DesignStandard(d, approximation);
+  }
+  return d;
+}
+
 void FindOrderAndDesignBandPass(benchmark::State& state, Approximation approximation) {
   for (auto _ : state) {
     DesignState d;
@@ -113,10 +126,7 @@ BENCHMARK(BM_BandPassElliptic);
 // The elliptic prototype of that band pass alone (order 7): argument 0 the closed form, 1 the
 // refinement and root finder it replaced.
 void BM_EllipticPrototype(benchmark::State& state) {
-  DesignState specified;
-  ResetDesign(specified);
-  specified.FilterType = FilterType::BandPass;
-  FindOrder(specified, kBandPassTexts);
+  const DesignState specified = BandPass(Approximation::None);
   const EllipticPrototype prototype = state.range(0) == 0 ? EllipticPoles : EllipticPolesByRefinement;
   const int N = specified.EllipticOrder / 2;
   for (auto _ : state) {
@@ -133,12 +143,7 @@ BENCHMARK(BM_EllipticPrototype)->Arg(0)->Arg(1)->ArgName("refined");
 // The gain scaling of that elliptic band pass alone: argument 0 in double, 1 in extended
 // precision at every point.
 void BM_ScaleStageGains(benchmark::State& state) {
-  DesignState designed;
-  ResetDesign(designed);
-  designed.FilterType = FilterType::BandPass;
-  FindOrder(designed, kBandPassTexts);
-  designed.Approximation = Approximation::Elliptic;
-  DesignStandard(designed, Approximation::Elliptic);
+  const DesignState designed = BandPass(Approximation::Elliptic);
   for (auto _ : state) {
     DesignState d = designed;
     if (state.range(0) == 0) {
@@ -154,12 +159,7 @@ BENCHMARK(BM_ScaleStageGains)->Arg(0)->Arg(1)->ArgName("extended");
 // The 151-point Bode sweep of the elliptic band pass: gain in dB on a logarithmic axis over
 // 100 Hz..100 kHz; argument 0 BodeSweep (extended precision), 1 the curve the plot draws.
 void BM_BandPassBodeSweep(benchmark::State& state) {
-  DesignState d;
-  ResetDesign(d);
-  d.FilterType = FilterType::BandPass;
-  FindOrder(d, kBandPassTexts);
-  d.Approximation = Approximation::Elliptic;
-  DesignStandard(d, Approximation::Elliptic);
+  DesignState d = BandPass(Approximation::Elliptic);
   d.PlotFreqAxis = 1;
   d.PlotGainScale = 1;
   d.PlotFreqMin = 100;
