@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +223,12 @@ std::string ExactNumberText(double x) {
     if (*c != '+') text += *c;
   }
   return text;
+}
+
+std::string RoundTripText(double x) {
+  char buffer[40];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 17).ptr;
+  return std::string(buffer, end);
 }
 
 }  // namespace talverne

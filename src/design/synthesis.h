@@ -2,6 +2,8 @@
 // Standard design: the normalized low-pass prototype of each approximation, its stages
 // sorted, transformed to the filter type at the real frequencies, and their gains scaled.
 
+#include <string>
+
 #include "core/design_state.h"
 
 namespace talverne {
@@ -25,7 +27,8 @@ struct DesignOutcome {
   DesignResult result = DesignResult::Ok;
   int badStage = 0;  // BadTransform: the stage the s-to-z transformation refused
 };
-
+// The warning for a failed outcome (empty for Ok).
+std::string DesignFailureText(const DesignOutcome& outcome);
 
 // Prototype stages 1..ceil(N/2): StageOrder, Q, Wo (rad/s for a pass band edge of 1 rad/s)
 // and ZeroFreq (0 = no finite zero). apDb is the pass band ripple, ratio the normalized

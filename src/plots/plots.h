@@ -17,6 +17,10 @@ namespace talverne {
 void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
               const std::string& yMinText, const std::string& yMaxText);
 
+// The same screen drawn on g without showing it or waiting for keys.
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xMinText, const std::string& xMaxText,
+                  const std::string& yMinText, const std::string& yMaxText);
+
 // The curve of the 151 values (BodeValue at PlotFrequencyHz 0..150) in the plot area, by the
 // vertical mapping of PlotYMin..PlotYMax; BodePlot draws that of BodeCurve.
 void DrawBodeCurve(GraphicsDevice& g, const DesignState& d, const std::array<long double, kPlotPoints>& values);

@@ -85,6 +85,8 @@ long double BodeValue(const DesignState& d, const BodeSettings& b, long double f
 inline constexpr int kPlotPoints = 151;
 // Frequency of plot point j = 0..150 in Hz, in equal or logarithmic steps from fMin to fMax.
 long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
+// The same spacing with `steps` intervals (j = 0..steps).
+long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j, int steps);
 // All 151 frequencies at once, the logarithmic steps by a recurrence rather than a power
 // per point: the ends equal to PlotFrequencyHz, the points between within a few units in
 // its last place.

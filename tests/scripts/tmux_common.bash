@@ -60,3 +60,9 @@ raw() {
   tm send-keys -t tv -H $(printf '%s' "$1" | od -An -tx1)
   sleep 0.1
 }
+# The program's exit status once the pane has written it to $work/rc (waits at most 20 s);
+# empty while it runs.
+exit_status() {
+  wait_until test -s "$work/rc"
+  cat "$work/rc" 2>/dev/null
+}

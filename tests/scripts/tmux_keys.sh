@@ -46,6 +46,5 @@ wait_for -n "Standard Functions" || fail "Esc did not close the window"
 keys M-f
 wait_for "│ Print Summary │" || fail "Alt+F did not open File"
 keys q
-wait_until test -s "$work/rc"
-[ "$(cat "$work/rc" 2>/dev/null)" = "0" ] || fail "no exit status 0 after Quit"
+[ "$(exit_status)" = "0" ] || fail "no exit status 0 after Quit"
 echo "tmux keys: ok"
