@@ -20,7 +20,7 @@ long double EllipticKComplement(long double k);
 // the last small enough to be taken as 0, with their complements k' = sqrt(1 - k^2) kept
 // separately so that a modulus near 1 loses nothing.
 struct LandenChain {
-  static constexpr int kMaxLevels = 12;
+  static constexpr int kMaxLevels = 16;  // 13 take any modulus of a double to below 1e-9
   int levels = 0;
   double k[kMaxLevels + 1] = {};
   double kc[kMaxLevels + 1] = {};
