@@ -291,7 +291,9 @@ std::string StoredNameBesideFile(const std::string& stored, const std::string& o
   return JoinPath(DirectoryPart(openedPath), name);
 }
 
-void LoadDesign(DesignState& d, Platform& p, const std::string& path) {
+void LoadDesign(DesignState& d, Platform& p, const std::string& openedPath) {
+  // A copy: the caller may pass d.FileName itself, which the record overwrites below.
+  const std::string path = openedPath;
   std::string bytes, reason;
   if (!p.files.ReadFileStart(path, kDesignRecordSize, &bytes, &reason)) {
     // A read that fails counts as a record that could not be read whole.

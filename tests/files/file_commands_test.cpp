@@ -22,6 +22,12 @@ std::string Encode(const DesignState& d) { return EncodeDesignRecord(RecordFromD
 // Everything of the design that a command must leave alone, as comparable bytes.
 std::string Snapshot(const DesignState& d) { return Encode(d) + "|" + d.FileName; }
 
+std::string StoredFile(const DesignState& d, const std::string& name) {
+  DesignFileRecord r = RecordFromDesign(d);
+  r.FileName = name;
+  return EncodeDesignRecord(r);
+}
+
 TEST(SaveDesign, WritesTheRecord) {
   FakePlatform fp;
   DesignState d = DistinctDesign(4);
@@ -128,6 +134,20 @@ TEST(LoadDesign, EveryOutcome) {
   }
 }
 
+// File/Open hands over the design's own FileName as the path; the folder it names must
+// survive the record overwriting that name, or the next Save lands in another folder.
+TEST(LoadDesign, PathThatIsTheDesignsOwnNameKeepsItsFolder) {
+  for (const char* stored : {"lp1.fil", "../escaped.fil"}) {
+    FakePlatform fp;
+    DesignState d = DistinctDesign(3);
+    fp.files.files["sub/lp1.fil"] = StoredFile(d, stored);
+    ResetDesign(d);
+    d.FileName = "sub/lp1.fil";
+    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, d.FileName); }), "") << stored;
+    EXPECT_EQ(d.FileName, std::string("sub/") + FileNamePart(stored)) << stored;
+  }
+}
+
 TEST(LoadDesign, StoredNameNeverLeavesTheOpenedFolder) {
   struct Case {
     const char* stored;
@@ -164,12 +184,6 @@ DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Co
   d.StageCount = static_cast<std::int16_t>(i);
   d.Order = static_cast<std::int16_t>(firstOrder + 2 * secondOrder);
   return d;
-}
-
-std::string StoredFile(const DesignState& d, const std::string& name) {
-  DesignFileRecord r = RecordFromDesign(d);
-  r.FileName = name;
-  return EncodeDesignRecord(r);
 }
 
 TEST(AppendDesign, WritesTheCombinedRecordUnderTheFilesOwnName) {
