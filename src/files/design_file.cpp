@@ -322,6 +322,8 @@ void AppendDesign(DesignState& d, Platform& p, const std::string& path) {
     ShowWarning(p.kit, "Cannot append an empty design");
     return;
   }
+  // Held until the combined record is written: another Append at the same time waits.
+  const auto lock = p.files.LockForUpdate(path);
   std::string bytes, reason;
   Record stored;
   const RecordResult read = p.files.ReadFileStart(path, kDesignRecordSize, &bytes, &reason)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -93,11 +95,30 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, FileProblem(file, "File too large"));
-  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
+  // Where the rows break (and a blank goes) depends on how long the scratch path is.
+  auto blankless = [](std::string s) { return std::erase(s, ' '), s; };
+  EXPECT_EQ(blankless(warning), blankless(FileProblem(file, "File too large")));
+  EXPECT_NE(blankless(warning).find("LOWPASS.FIL:Filetoolarge"), std::string::npos) << warning;
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
+}
+
+// However long the name, the warning keeps the whole reason in its two rows.
+TEST(SaveDesign, LongNamesKeepTheReasonInSight) {
+  const std::string longName = std::string(240, 'n') + ".fil";
+  const std::string deep = "a/very/deep/folder/" + std::string(60, 'f') + "/x.fil";
+  for (const std::string& path : {longName, deep, "work/" + longName, std::string("my designs/") + longName}) {
+    FakePlatform fp;
+    fp.files.readOnly = true;
+    DesignState d = DistinctDesign(2);
+    const std::string warning = WarningOf(fp, [&] { SaveDesign(d, fp.platform, path); });
+    EXPECT_EQ(warning.substr(0, 13), "Cannot write ") << path;
+    const std::string end = path.substr(path.size() - 5) + ": Read-only file system";
+    ASSERT_GE(warning.size(), end.size()) << path;
+    EXPECT_EQ(warning.substr(warning.size() - end.size()), end) << warning;
+  }
+  EXPECT_EQ(FileProblem("a.fil", "Permission denied"), "Cannot write a.fil: Permission denied");
 }
 
 TEST(LoadDesign, EveryOutcome) {
@@ -201,6 +222,40 @@ TEST(AppendDesign, WritesTheCombinedRecordUnderTheFilesOwnName) {
   EXPECT_EQ(r.Approximation, Approximation::User);
   const double expectedWo[] = {1000, 2000, 3000, 1000, 2000};  // the file's stages first
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(r.Wo[i], expectedWo[i - 1]) << i;
+}
+
+// Two programs appending to one file at once: each read, change and write holds the file, so
+// no stage appended by one is lost by the other's write.
+TEST(AppendDesign, AppendsAtOnceAllArrive) {
+  ScratchDir dir;
+  const std::string file = dir / "t.fil";
+  ScratchDir::Write(file, StoredFile(Stages(1, 0), "t.fil"));
+  constexpr int kEach = 12;
+  auto appendMany = [&] {
+    FakePlatform fp;
+    DiskFileSystem disk;
+    Platform p{fp.kit, fp.graphics, fp.printer, disk};
+    DesignState d = Stages(1, 0);
+    for (int k = 0; k < kEach; ++k) AppendDesign(d, p, file);  // a warning would end the script
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      appendMany();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  appendMany();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  DesignFileRecord r;
+  ASSERT_EQ(DecodeDesignRecord(ScratchDir::Read(file), &r), RecordResult::Ok);
+  EXPECT_EQ(r.StageCount, 1 + 2 * kEach);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.fil"});
 }
 
 TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
