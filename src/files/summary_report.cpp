@@ -182,7 +182,8 @@ std::string DesignSummaryText(const DesignState& d, const std::string& fileName)
 
 void PrintDesignSummary(DesignState& d, Platform& p, const std::string& fileNamePart) {
   std::string reason;
-  if (!p.printer.Print(PrintJob{PrintJobKind::Report, DesignSummaryText(d, fileNamePart), nullptr}, &reason)) {
+  PrintingNotice notice(p.kit);
+  if (!p.printer.Print(PrintJob{PrintJobKind::Report, DesignSummaryText(d, fileNamePart), nullptr, &notice}, &reason)) {
     ShowWarning(p.kit, "Cannot print the summary: " + reason);
   }
 }

@@ -105,6 +105,25 @@ void ShowMessage(TextKit& kit, std::string_view message) {
   kit.ShowCursor();
 }
 
+void PrintingNotice::Unfinished() {
+  if (shown_ != nullptr) kit_.ShowText();
+  kit_.HideCursor();
+  OpenWindow(kit_, "MW", 10, 10, 70, 16, true, 0x30, 0x30, 0x30, "");
+  WriteMessage(kit_, "Printing ... press ESC to cancel", 3, 0x30);
+  kit_.GotoXY(40, 5);
+}
+
+bool PrintingNotice::EscWithin(int ms) {
+  if (!kit_.WaitForKeyOrTimeout(ms)) return false;
+  return KeyChar(kit_.ReadKey()) == 27;  // other keys mean nothing while printing
+}
+
+void PrintingNotice::Finished() {
+  CloseWindow(kit_);
+  kit_.ShowCursor();
+  if (shown_ != nullptr) kit_.ShowGraphics(*shown_);
+}
+
 std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
                      std::string_view mask) {
   std::string work(defaultText);

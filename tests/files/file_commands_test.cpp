@@ -14,6 +14,7 @@
 #include "files/reports.h"
 #include "files/warning_probe.h"
 #include "shell/commands.h"
+#include "support/printer_setting.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
@@ -318,6 +319,36 @@ TEST(PrintDesignSummary, SendsTheReportOrWarns) {
   EXPECT_EQ(WarningOf(fp, [&] { PrintDesignSummary(d, fp.platform, "BANDPASS.FIL"); }),
             "Cannot print the summary: printer not ready");
   EXPECT_EQ(Snapshot(d), before);
+}
+
+// A print command that never reads: the notice says how to get out, Esc or 30 s by the
+// program's clock (virtual here, so no test waits) end the job, the warning says it failed.
+TEST(PrintDesignSummary, HangingPrintCommandEndsOnEscOrAfter30Seconds) {
+  struct Case {
+    const char* keys;
+    const char* warning;
+  };
+  const Case kCases[] = {
+      {"snap Esc", "Cannot print the summary: print job cancelled"},
+      {"snap", "Cannot print the summary: print command did not respond for 30 s"},
+  };
+  for (const Case& c : kCases) {
+    PrinterSetting command("sleep 1000");
+    ScratchDir snaps;
+    FakePlatform fp;
+    SystemPrinter printer;
+    Platform p{fp.kit, fp.graphics, printer, fp.files};
+    fp.terminal.SetSnapDirectory(snaps.path());
+    fp.Keys(c.keys);
+    DesignState d = DistinctDesign(2);
+    EXPECT_THROW(PrintDesignSummary(d, p, "BANDPASS.FIL"), ScriptEnded) << c.keys;  // the warning waits
+    EXPECT_NE(ScratchDir::Read(snaps / "001.txt").find("Printing ... press ESC to cancel"), std::string::npos)
+        << c.keys;
+    const std::string warning = Trimmed(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59)) + " " +
+                                Trimmed(ScreenCellsText(fp.terminal.Screen(), 14, 11, 59));
+    EXPECT_EQ(Trimmed(warning), c.warning) << c.keys;
+    if (std::string(c.keys) == "snap") { EXPECT_GE(fp.terminal.NowMs(), 29000) << c.keys; }
+  }
 }
 
 TEST(Netlists, WrittenOrWarned) {

@@ -8,6 +8,7 @@
 
 #include "plots/plots.h"
 #include "support/fake_platform.h"
+#include "support/printer_setting.h"
 
 namespace talverne {
 namespace {
@@ -321,6 +322,24 @@ TEST_F(BodeFixture, AFailedPrintWarnsAfterThePlotReturns) {
   EXPECT_THROW(BodePlot(d, fp.platform, "0", "3", "0", "1.2"), ScriptEnded);
   EXPECT_FALSE(fp.terminal.GraphicsShown());
   EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
+}
+
+// The hard copy is more than a pipe holds: a command that never reads must not hold the
+// plot. Esc cancels the job, the plot takes keys again, the warning follows it.
+TEST_F(BodeFixture, EscCancelsAHardCopyTheCommandNeverReads) {
+  ButterworthLowPass(d);
+  d.PlotStageCount = 1;
+  d.PlotFreqMin = 0;
+  d.PlotFreqMax = 3000;
+  d.PlotYMin = 0;
+  d.PlotYMax = 1.2;
+  PrinterSetting command("sleep 1000");
+  SystemPrinter printer;
+  Platform p{fp.kit, fp.graphics, printer, fp.files};
+  fp.Keys("F1 Esc Esc");
+  EXPECT_THROW(BodePlot(d, p, "0", "3", "0", "1.2"), ScriptEnded);
+  EXPECT_FALSE(fp.terminal.GraphicsShown());
+  EXPECT_TRUE(fp.ScreenContains("Cannot print the screen: print job cancelled"));
 }
 
 TEST(DefaultFreqLimits, Cases) {
