@@ -7,6 +7,7 @@
 #include "files/reports.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/file_names.h"
 
 namespace talverne {
 
@@ -60,7 +61,7 @@ void Head(Report& r, const DesignState& d, const std::string& fileName) {
   r.Empty(3);
   r.Line("                           FILTER DESIGN SUMMARY");
   r.Line();
-  r.Line("   File Name      : " + fileName);
+  r.Line("   File Name      : " + CommentName(fileName));
   r.Line("   Order          : " + IntToText(d.Order));
   r.Line(std::string("   Data Type      : ") + (d.DataType == DataType::Sampled ? "Sampled" : "Continuous"));
   r.Line(std::string("   Approximation  : ") + ApproximationName(d.Approximation));
@@ -161,6 +162,12 @@ void ScCircuit(Report& r, const DesignState& d, int count) {
 }
 
 }  // namespace
+
+std::string CommentName(std::string_view name) {
+  std::string shown(name);
+  std::replace_if(shown.begin(), shown.end(), IsControlCharacter, '?');
+  return shown;
+}
 
 std::string DesignSummaryText(const DesignState& d, const std::string& fileName) {
   const int count = StageSlotsInUse(d);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/file_names.h"
+
 namespace talverne {
 
 namespace {
@@ -124,8 +126,25 @@ void PrintingNotice::Finished() {
   if (shown_ != nullptr) kit_.ShowGraphics(*shown_);
 }
 
+namespace {
+
+std::string AskFileName(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
+                        std::string_view mask);
+
+}  // namespace
+
 std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
                      std::string_view mask) {
+  const std::string name = AskFileName(kit, prompt, defaultText, header, mask);
+  if (!HasControlCharacter(name)) return name;
+  ShowWarning(kit, "Bad Filename");
+  return "";
+}
+
+namespace {
+
+std::string AskFileName(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
+                        std::string_view mask) {
   std::string work(defaultText);
   bool pickFailed = false;
   if (!prompt) {
@@ -156,6 +175,8 @@ std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, st
   }
   return work;
 }
+
+}  // namespace
 
 void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings) {
   for (const EditKeyBinding& b : bindings) {
