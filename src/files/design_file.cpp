@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "files/file_problem.h"
 #include "platform/files.h"
@@ -267,7 +268,26 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
   return AppendResult::Ok;
 }
 
+bool DesignReopens(const DesignState& d) {
+  Record r = RecordFromDesign(d);
+  r.FileName.clear();  // names are checked where they are taken
+  if (r.Approximation == Approximation::None) r.Approximation = Approximation::User;
+  Record back;
+  return DecodeDesignRecord(EncodeDesignRecord(r), &back) == RecordResult::Ok;
+}
+
 // ---------------------------------------------------------------- commands
+
+bool ChangeDesignChecked(DesignState& d, Platform& p, const std::function<void(DesignState&)>& change) {
+  auto result = std::make_unique<DesignState>(d);
+  change(*result);
+  if (!DesignReopens(*result) && DesignReopens(d)) {
+    ShowWarning(p.kit, "Result out of range: the design is left as it was");
+    return false;
+  }
+  d = std::move(*result);
+  return true;
+}
 
 void SaveDesign(DesignState& d, Platform& p, const std::string& path) {
   if (d.Approximation == Approximation::None) {

@@ -169,13 +169,16 @@ struct DelayEqualizeWindow {
     std::uint8_t error = 0;
     ParseInteger(text[1], count, error);  // its parse error is not examined
     const bool designFits = count == 0 || d.StageCount <= kMaxEqDesignStages;
-    if (count < 0 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count)) {
+    // Rows above the stages that Compute did not make for this design are leftovers.
+    if (count < 0 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count) ||
+        (count > 0 && !SectionsComputedForDesign(d, count))) {
       ShowWarning(kit(), "Bad spec");
       return false;
     }
-    d.EqStageCount = count;
-    AppendSections(d, count);
-    return true;
+    return ChangeDesignChecked(d, p, [count](DesignState& s) {
+      s.EqStageCount = count;
+      AppendSections(s, count);
+    });
   }
 
   void Run() {

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <limits>
+#include <functional>
+#include <cmath>
 
 #include "files/design_file.h"
 #include "files/design_samples.h"
@@ -206,6 +209,33 @@ DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Co
   d.StageCount = static_cast<std::int16_t>(i);
   d.Order = static_cast<std::int16_t>(firstOrder + 2 * secondOrder);
   return d;
+}
+
+// A computation keeps its result only when the design could still be saved and opened.
+TEST(ChangeDesignChecked, KeepsOnlyResultsThatReopen) {
+  struct Case {
+    const char* what;
+    std::function<void(DesignState&)> change;
+    bool kept;
+  };
+  const Case kCases[] = {
+      {"ordinary", [](DesignState& d) { d.Wo[1] *= 2; }, true},
+      {"infinite", [](DesignState& d) { d.K1[1] = -std::numeric_limits<double>::infinity(); }, false},
+      {"not a number", [](DesignState& d) { d.WarpedPassCutoff = std::nan(""); }, false},
+      {"Q of 0", [](DesignState& d) { d.Q[1] = 0; }, false},
+      {"Wo of 0", [](DesignState& d) { d.Wo[1] = 0; }, false},
+  };
+  for (const Case& c : kCases) {
+    FakePlatform fp;
+    DesignState d = Stages(0, 2);
+    const DesignState before = d;
+    bool kept = !c.kept;
+    const std::string warning = WarningOf(fp, [&] { kept = ChangeDesignChecked(d, fp.platform, c.change); });
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(warning, c.kept ? "" : "Result out of range: the design is left as it was") << c.what;
+    if (!c.kept) { EXPECT_EQ(Snapshot(d), Snapshot(before)) << c.what; }
+    EXPECT_TRUE(DesignReopens(d)) << c.what;
+  }
 }
 
 TEST(AppendDesign, WritesTheCombinedRecordUnderTheFilesOwnName) {
