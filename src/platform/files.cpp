@@ -242,16 +242,19 @@ bool Fail(std::string* error, int code) {
   return false;
 }
 
-bool FinishWrite(int fd, const std::string& bytes, int* code) {
+// Writes and syncs; the descriptor stays open.
+bool WriteAndSync(int fd, const std::string& bytes, int* code) {
   const FileSizeLimitGuard limit;
-  bool ok = WriteAll(fd, bytes, code);
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    *code = errno;
-  }
+  if (!WriteAll(fd, bytes, code)) return false;
+  if (::fsync(fd) == 0) return true;
+  *code = errno;
+  return false;
+}
+
+bool CloseChecked(int fd, bool ok, int* code) {
   if (::close(fd) != 0 && ok) {
-    ok = false;
     *code = errno;
+    return false;
   }
   return ok;
 }
@@ -264,7 +267,7 @@ bool WriteInPlace(int fd, const std::string& bytes, std::string* error) {
     ::close(fd);
     return Fail(error, code);
   }
-  return FinishWrite(fd, bytes, &code) || Fail(error, code);
+  return CloseChecked(fd, WriteAndSync(fd, bytes, &code), &code) || Fail(error, code);
 }
 
 // A new file under the target's name, renamed over it only once it is complete. With an old
@@ -294,11 +297,13 @@ bool ReplaceAtomically(const std::string& target, const struct stat* old, const 
   }
   (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to fail the write
   int code = 0;
-  bool ok = FinishWrite(fd, bytes, &code);
+  bool ok = WriteAndSync(fd, bytes, &code);
+  // Renamed while still open, so still locked: another save never takes it for a leftover.
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
     code = errno;
   }
+  ok = CloseChecked(fd, ok, &code);
   if (!ok) {
     ::unlink(temp.c_str());
     return Fail(error, code);
