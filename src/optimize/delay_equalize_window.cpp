@@ -168,10 +168,11 @@ struct DelayEqualizeWindow {
     std::int16_t count = 0;
     std::uint8_t error = 0;
     ParseInteger(text[1], count, error);  // its parse error is not examined
-    const bool designFits = count == 0 || d.StageCount <= kMaxEqDesignStages;
+    // A blank count (the field after every opening) reads as 0: no sections to append.
+    const bool designFits = d.StageCount <= kMaxEqDesignStages;
     // Rows above the stages that Compute did not make for this design are leftovers.
-    if (count < 0 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count) ||
-        (count > 0 && !SectionsComputedForDesign(d, count))) {
+    if (count < 1 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count) ||
+        !SectionsComputedForDesign(d, count)) {
       ShowWarning(kit(), "Bad spec");
       return false;
     }

@@ -17,6 +17,7 @@
 #include "circuits/rc_synthesis.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
+#include "optimize/equalizer.h"
 #include "plots/response.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
@@ -30,6 +31,8 @@ struct Spec {
   FilterType type;
   Approximation approximation;
   std::vector<std::string> fields;  // window fields in kHz, the clock last (empty: continuous)
+  int eqSections = 0;               // all-pass sections appended over 0..eqUpperHz
+  double eqUpperHz = 0.0;
 };
 
 DesignState Design(const Spec& s) {
@@ -39,6 +42,10 @@ DesignState Design(const Spec& s) {
   d.FileName = "SIM.fil";
   EXPECT_EQ(FindOrder(d, s.fields), OrderResult::Ok) << s.what;
   EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
+  if (s.eqSections > 0) {
+    ComputeEqualizer(d, 0.0, s.eqUpperHz, s.eqSections);
+    AppendSections(d, s.eqSections);
+  }
   return d;
 }
 
@@ -90,12 +97,15 @@ std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std
 TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
   const Spec kSpecs[] = {
       {"elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}},
+      // All-pass sections: K1 < 0, which a notch in their place would betray.
+      {"equalized elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}, 3,
+       1000.0},
       {"Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev,
        {"0.5", "0.8", "1.25", "2", "1", "30", ""}},
       {"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
        {"1", "0.3", "3", "25", ""}},
   };
-  bool sawFirstOrder = false, sawBandPass = false;
+  bool sawFirstOrder = false, sawBandPass = false, sawAllPass = false;
   for (const Spec& s : kSpecs) {
     for (const CircuitType circuit : {CircuitType::TowThomas, CircuitType::AkerbergMossberg}) {
       SCOPED_TRACE(std::string(s.what) + (circuit == CircuitType::TowThomas ? ", Tow-Thomas" : ", Akerberg-Mossberg"));
@@ -106,6 +116,7 @@ TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
       for (int i = 1; i <= d.StageCount; ++i) {
         sawFirstOrder |= d.StageOrder[i] == 1;
         sawBandPass |= d.K2[i] == 0 && d.K0[i] == 0;
+        sawAllPass |= d.K2[i] == 1 && d.K1[i] < 0;
       }
 
       ScratchDir dir;
@@ -129,6 +140,7 @@ TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
   }
   EXPECT_TRUE(sawFirstOrder);
   EXPECT_TRUE(sawBandPass);
+  EXPECT_TRUE(sawAllPass);
 }
 
 }  // namespace
