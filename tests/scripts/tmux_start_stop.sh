@@ -21,7 +21,14 @@ modes='stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|ixon|icrnl|isig|opost)$"
 # the status and the modes after it to $work/after; the modes before it to $work/before.
 run() {
   rm -f "$work/after" "$work/before"
+  # The last run's server must be gone before the next starts on the same socket: a new
+  # session sent to a server still shutting down dies with it.
   tm kill-server >/dev/null 2>&1
+  for _ in $(seq 50); do
+    tm list-sessions >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  rm -f "$socket"
   cat >"$work/pane.sh" <<EOF
 trap '' INT QUIT
 ulimit -c 0
