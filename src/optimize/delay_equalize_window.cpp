@@ -170,14 +170,20 @@ struct DelayEqualizeWindow {
     ParseInteger(text[1], count, error);  // its parse error is not examined
     // A blank count (the field after every opening) reads as 0: no sections to append.
     const bool designFits = d.StageCount <= kMaxEqDesignStages;
-    if (count < 1 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count)) {
+    // Rows above the stages that Compute did not make for this design are leftovers.
+    if (count < 1 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count) ||
+        !SectionsComputedForDesign(d, count)) {
       ShowWarning(kit(), "Bad spec");
       return false;
     }
-    d.EqStageCount = count;
-    const TransformResult t = AppendSections(d, count);
+    TransformResult t;
+    const bool changed = ChangeDesignChecked(d, p, [this, count, &t](DesignState& s) {
+      s.EqStageCount = count;
+      t = AppendSections(s, count);
+      if (!t.ok) s = d;  // nothing changed
+    });
     if (!t.ok) ShowWarning(kit(), TransformFailureText(t));
-    return t.ok;
+    return changed && t.ok;
   }
 
   void Run() {
