@@ -87,15 +87,8 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  // Where the two rows break depends on the length of the scratch path; a blank at the
-  // break leaves no trace on the screen.
-  auto withoutBlanks = [](std::string t) {
-    std::erase(t, ' ');
-    return t;
-  };
-  EXPECT_EQ(withoutBlanks(warning), withoutBlanks(FileProblem(file, "File too large")));
-  EXPECT_NE(warning.find("LOWPASS.FIL:"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("File too large"), std::string::npos) << warning;
+  EXPECT_EQ(warning, FileProblem(file, "File too large"));
+  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
