@@ -73,20 +73,21 @@ void SynthesizeAkerbergMossberg(DesignState& d, int i, Real Ra, Real Rb, Real C)
   d.C1[i] = static_cast<double>(C);
   d.C2[i] = static_cast<double>(C);
   d.R6[i] = static_cast<double>(Q / (C * Wo));
-  d.R3[i] = static_cast<double>(1 / (Ra * C * C * Wo * Wo));
+  const Real R3 = 1 / (Ra * C * C * Wo * Wo);
+  d.R3[i] = static_cast<double>(R3);
   const Real C3 = K2 * C;
   d.C3[i] = static_cast<double>(C3 < kTiny ? kTiny : C3);
   d.R8[i] = static_cast<double>(K0 >= eps ? Ra * Wo * Wo / K0 : kBig);
-  Real R4 = kBig;
+  // A positive K1 feeds in through R4, a negative one (an all-pass section) through R5 and
+  // the inverter, which subtracts R2/(R3 R5 C2) from K1.
+  Real R4 = kBig, R5 = kBig;
   if (K1 >= eps) {
     R4 = 1 / (K1 * C);
-  } else if (K2 < eps && K1 <= -eps) {
-    // A Tow-Thomas stage without the s^2 feed-in reads back its K1 negated; without K2 the
-    // sign is not heard, so its magnitude keeps such a band pass passing here too.
-    R4 = 1 / (-K1 * C);
+  } else if (K1 <= -eps) {
+    R5 = Rb / (R3 * C * -K1);
   }
   d.R4[i] = static_cast<double>(R4);
-  d.R5[i] = kOpenResistor;
+  d.R5[i] = static_cast<double>(R5);
 }
 
 // 1/R, with an open resistor conducting nothing.
@@ -157,6 +158,13 @@ void AnalyzeRcStages(DesignState& d) {
     } else {
       AnalyzeTowThomas(d, i);
     }
+  }
+}
+
+void SynthesizeRcStages(DesignState& d, RcBaseMemory& memory) {
+  for (int i = 1; i <= d.StageCount; ++i) {
+    const RcBaseValues base = ChooseRcBaseValues(d, i, memory);
+    SynthesizeRcStage(d, i, base.R, base.R, base.C);
   }
 }
 

@@ -254,10 +254,7 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
 void RcBiquadsCommand(DesignState& d, Platform& p, int command) {
   // The base capacitor chosen last is kept for the whole run, for stages outside the table.
   static RcBaseMemory memory;
-  for (int i = 1; i <= d.StageCount; ++i) {
-    const RcBaseValues base = ChooseRcBaseValues(d, i, memory);
-    SynthesizeRcStage(d, i, base.R, base.R, base.C);
-  }
+  SynthesizeRcStages(d, memory);
   ShowRcWindow(d, p, command);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "coefficients/s_to_z.h"
 #include "files/file_problem.h"
 #include "platform/files.h"
 #include "shell/commands.h"
@@ -242,10 +243,14 @@ void ApplyRecordToDesign(const DesignFileRecord& r, DesignState& d) {
   }
 }
 
-AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& current, DesignFileRecord* out) {
+AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& current, DesignFileRecord* out,
+                            int* badStage) {
   if (current.Order + stored.Order > kMaxAppendOrder) return AppendResult::OrderTooHigh;
   if (current.StageCount + stored.StageCount > kMaxStages) return AppendResult::TooManyStages;
   if (stored.DataType != current.DataType) return AppendResult::MixedDataTypes;
+  const bool sampled = current.DataType == DataType::Sampled;
+  // z rows belong to their s rows under the record's one clock and one method.
+  if (sampled && stored.ClockFreq != current.ClockFreq) return AppendResult::OtherClock;
 
   // The current design's classification and specification over the stored stages.
   Record r = RecordFromDesign(current);
@@ -263,6 +268,21 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
   }
   r.StageCount = static_cast<std::int16_t>(n + current.StageCount);
   r.Order = static_cast<std::int16_t>(stored.Order + current.Order);
+  if (sampled && stored.SToZMethod != current.SToZMethod) {
+    // The file's stages, made under another method, are transformed again under the
+    // current one (the record's); the current design's own z rows already are.
+    DesignState file;
+    ApplyRecordToDesign(r, file);
+    file.StageCount = static_cast<std::int16_t>(n);
+    const TransformResult t = TransformSToZ(file);
+    if (!t.ok) {
+      if (badStage != nullptr) *badStage = t.badStage;
+      return AppendResult::StageNotTransformed;
+    }
+    for (int i = 1; i <= n; ++i) {
+      for (std::size_t a = kSDomainArrays; a < std::size(kStages); ++a) (r.*kStages[a])[i] = (file.*kStateStages[a])[i];
+    }
+  }
   *out = std::move(r);
   return AppendResult::Ok;
 }
@@ -334,13 +354,20 @@ void AppendDesign(DesignState& d, Platform& p, const std::string& path) {
     return;
   }
   Record appended;
-  switch (AppendToRecord(stored, d, &appended)) {
+  int badStage = 0;
+  switch (AppendToRecord(stored, d, &appended, &badStage)) {
     case AppendResult::OrderTooHigh:
     case AppendResult::TooManyStages:
       ShowWarning(p.kit, "Exceeds max allowed order ");
       return;
     case AppendResult::MixedDataTypes:
-      ShowWarning(p.kit, "Cannot mix sampled and continuous systems");
+      ShowWarning(p.kit, "Cannot append a design of another data type");
+      return;
+    case AppendResult::OtherClock:
+      ShowWarning(p.kit, "Cannot append a design for another clock");
+      return;
+    case AppendResult::StageNotTransformed:
+      ShowWarning(p.kit, TransformFailureText({false, badStage}));
       return;
     case AppendResult::Ok:
       break;

@@ -59,9 +59,12 @@ void ApplyRecordToDesign(const DesignFileRecord& r, DesignState& d);
 // the stored name has no usable file-name part.
 std::string StoredNameBesideFile(const std::string& stored, const std::string& openedPath);
 
-enum class AppendResult { Ok, OrderTooHigh, TooManyStages, MixedDataTypes };
+enum class AppendResult { Ok, OrderTooHigh, TooManyStages, MixedDataTypes, OtherClock, StageNotTransformed };
 // The stored design with the current design's stages behind its own. The record keeps
-// the stored name, so that the appended file still names itself.
-AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& current, DesignFileRecord* out);
+// the stored name, so that the appended file still names itself. Sampled designs must share
+// the clock; the file's stages made under another s-to-z method get z rows under the
+// current one, and StageNotTransformed names the first file stage that cannot (*badStage).
+AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& current, DesignFileRecord* out,
+                            int* badStage = nullptr);
 
 }  // namespace talverne

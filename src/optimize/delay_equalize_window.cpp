@@ -168,8 +168,9 @@ struct DelayEqualizeWindow {
     std::int16_t count = 0;
     std::uint8_t error = 0;
     ParseInteger(text[1], count, error);  // its parse error is not examined
-    const bool designFits = count == 0 || d.StageCount <= kMaxEqDesignStages;
-    if (count < 0 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count)) {
+    // A blank count (the field after every opening) reads as 0: no sections to append.
+    const bool designFits = d.StageCount <= kMaxEqDesignStages;
+    if (count < 1 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count)) {
       ShowWarning(kit(), "Bad spec");
       return false;
     }

@@ -57,11 +57,22 @@ int UnitIndex(double scale) { return scale == 1.0 ? 0 : scale == 1000.0 ? 1 : 2;
 struct NonStandardWindow {
   DesignState& d;
   Platform& p;
-  std::array<std::string, kFields + 1> text;  // 1-based; 1 and 2 mirror NsStageText, NsClockText
+  std::array<std::string, kFields + 1> text{};  // 1-based; 1 and 2 mirror NsStageText, NsClockText
+  // The fields show rounded texts; while a field still holds what it showed at opening, it
+  // stands for the stored value itself, so a design just opened keeps its requirement and
+  // clock bit for bit.
+  std::array<std::string, kFields + 1> opened{};
+  std::array<std::string, kFields + 1> exact{};  // the stored values at full precision
+  double openedClockHz = 0.0, openedScale = 1.0;
 
   TextKit& kit() { return p.kit; }
 
   std::string SpecText(double v) { return IsSpecUnset(v) ? std::string() : FormatEngineeringLeft(v, 8, 3); }
+  std::string ExactSpecText(double v) { return IsSpecUnset(v) ? std::string() : ExactNumberText(v); }
+
+  bool Untouched(int k) const { return text[k] == opened[k]; }
+  // What field k means: the stored value while untouched, else the text typed.
+  const std::string& Meaning(int k) const { return Untouched(k) ? exact[k] : text[k]; }
 
   void Open() {
     kit().SetFrameChars(kDoubleFrame);
@@ -73,13 +84,24 @@ struct NonStandardWindow {
       text[3 * i] = SpecText(d.SpecFreq[i]);
       text[3 * i + 1] = SpecText(d.SpecMaxAtten[i]);
       text[3 * i + 2] = SpecText(d.SpecMinAtten[i]);
+      exact[3 * i] = ExactSpecText(d.SpecFreq[i]);
+      exact[3 * i + 1] = ExactSpecText(d.SpecMaxAtten[i]);
+      exact[3 * i + 2] = ExactSpecText(d.SpecMinAtten[i]);
     }
     if (d.FilterType == FilterType::NonStandard) {
-      if (d.DataType == DataType::Sampled) d.NsClockText = FormatEngineering(d.ClockFreq / d.FreqUnitScale, 6, 1);
+      if (d.DataType == DataType::Sampled) {
+        d.NsClockText = FormatEngineering(d.ClockFreq / d.FreqUnitScale, 6, 1);
+        exact[2] = ExactNumberText(d.ClockFreq / d.FreqUnitScale);
+      }
       d.NsStageText = d.StageCount == 0 ? std::string() : IntToText(d.StageCount);
     }
     text[1] = d.NsStageText;
     text[2] = d.NsClockText;
+    exact[1] = text[1];
+    if (d.NsClockText.empty()) exact[2].clear();
+    opened = text;
+    openedClockHz = d.ClockFreq;
+    openedScale = d.FreqUnitScale;
     d.FilterType = FilterType::NonStandard;
 
     if (d.FreqUnitScale >= 100.0 && d.FreqUnitScale <= 10000.0) {
@@ -127,11 +149,17 @@ struct NonStandardWindow {
   void Compute() {
     NsRowTexts rows;
     for (int i = 1; i <= kSpecPoints; ++i) {
-      rows.freq[i] = text[3 * i];
-      rows.maxAtten[i] = text[3 * i + 1];
-      rows.minAtten[i] = text[3 * i + 2];
+      rows.freq[i] = Meaning(3 * i);
+      rows.maxAtten[i] = Meaning(3 * i + 1);
+      rows.minAtten[i] = Meaning(3 * i + 2);
     }
+    const std::string clockText = d.NsClockText;
+    d.NsClockText = Meaning(2);
     const NsPlan plan = CheckNonStandard(d, rows);
+    d.NsClockText = clockText;
+    // The exact text reads back to within 1e-9; the untouched clock is the stored one.
+    const bool storedClock = Untouched(2) && !opened[2].empty() && d.FreqUnitScale == openedScale;
+    if (plan.check == NsCheck::Ok && d.DataType == DataType::Sampled && storedClock) d.ClockFreq = openedClockHz;
     if (plan.prewarped) {
       for (int i = 1; i <= plan.specCount; ++i) kit().FastWrite(FormatEngineering(plan.warpedHz[i], 7, 2), 10 + i, 27, 30);
     }
@@ -144,7 +172,8 @@ struct NonStandardWindow {
     kit().FastWrite(NsStatusText(status), 20, 35, 30);
   }
 
-  // Stores the specification texts: an empty one as unset, the others as numbers.
+  // Stores the specification texts: an empty one as unset, the others as numbers; an
+  // untouched field keeps its stored value.
   void StoreSpecification() {
     auto value = [](const std::string& t) {
       if (t.find_first_not_of(' ') == std::string::npos) return kSpecUnset;
@@ -154,9 +183,9 @@ struct NonStandardWindow {
       return v;
     };
     for (int i = 1; i <= kSpecPoints; ++i) {
-      d.SpecFreq[i] = value(text[3 * i]);
-      d.SpecMaxAtten[i] = value(text[3 * i + 1]);
-      d.SpecMinAtten[i] = value(text[3 * i + 2]);
+      if (!Untouched(3 * i)) d.SpecFreq[i] = value(text[3 * i]);
+      if (!Untouched(3 * i + 1)) d.SpecMaxAtten[i] = value(text[3 * i + 1]);
+      if (!Untouched(3 * i + 2)) d.SpecMinAtten[i] = value(text[3 * i + 2]);
     }
   }
 
@@ -204,7 +233,7 @@ struct NonStandardWindow {
 }  // namespace
 
 void NonStandardDesign(DesignState& d, Platform& p) {
-  NonStandardWindow w{d, p, {}};
+  NonStandardWindow w{d, p};
   w.Run();
 }
 

@@ -98,7 +98,20 @@ int TextKit::DirectoryPick(const std::string& mask, int leftCol, int topRow, int
       Put(y1, x2 - 1, above ? 0x18 : frame_.horizontal, above ? colors.alternate2 : colors.frame);
       Put(y2, x2 - 1, below ? 0x19 : frame_.horizontal, below ? colors.alternate2 : colors.frame);
 
-      const Key k = ReadKey();
+      Key k = ReadEvent();
+      if (k == keys::Mouse) {
+        // A click selects an entry, a double click chooses it; on a frame row with a
+        // scroll mark it turns the page.
+        const MouseClick& c = click_;
+        k = 0;
+        const bool left = c.button != MouseButton::Right;
+        if (left && c.col > x1 && c.col < x2 && c.row > y1 && c.row < y2 && top + (c.row - y1 - 1) < count) {
+          current = top + (c.row - y1 - 1);
+          if (c.button == MouseButton::DoubleLeft) k = keys::Enter;
+        } else if (left && c.col > x1 && c.col < x2 && ((c.row == y1 && above) || (c.row == y2 && below))) {
+          k = c.row == y1 ? keys::PgUp : keys::PgDn;
+        }
+      }
       if (KeyChar(k) == 27) {
         result = kPickCancelled;
       } else if (KeyChar(k) == '\r') {

@@ -16,6 +16,8 @@ inline constexpr Key Home = 0x4700, End = 0x4F00, PgUp = 0x4900, PgDn = 0x5100;
 inline constexpr Key Ins = 0x5200, Del = 0x5300;
 inline constexpr Key Enter = 0x1C0D, Esc = 0x011B, Backspace = 0x0E08, Tab = 0x0F09;
 inline constexpr Key CtrlY = 0x1519;
+// Not a key of the keyboard: a mouse click, whose place the terminal tells (LastClick).
+inline constexpr Key Mouse = 0xFF00;
 }  // namespace keys
 
 inline constexpr std::uint8_t KeyChar(Key k) { return static_cast<std::uint8_t>(k & 0xFF); }

@@ -42,6 +42,35 @@ Key KeyOfToken(std::string_view token) {
   return 0;
 }
 
+// A click token, "click:ROW,COL" (or rclick:, dclick:) on a cell of the screen.
+bool ClickOfToken(std::string_view token, MouseClick& click) {
+  static constexpr struct {
+    std::string_view prefix;
+    MouseButton button;
+  } kClicks[] = {{"click:", MouseButton::Left}, {"rclick:", MouseButton::Right}, {"dclick:", MouseButton::DoubleLeft}};
+  for (const auto& kind : kClicks) {
+    if (!token.starts_with(kind.prefix)) continue;
+    const std::string_view place = token.substr(kind.prefix.size());
+    int row = 0, col = 0;
+    const auto comma = place.find(',');
+    auto number = [](std::string_view digits, int& value) {
+      if (digits.empty() || digits.size() > 2) return false;
+      for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+      }
+      return true;
+    };
+    if (comma == std::string_view::npos || !number(place.substr(0, comma), row) ||
+        !number(place.substr(comma + 1), col) || !ScreenBuffer::Inside(row, col)) {
+      return false;
+    }
+    click = MouseClick{row, col, kind.button};
+    return true;
+  }
+  return false;
+}
+
 void AppendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out += static_cast<char>(u);
@@ -128,6 +157,10 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std
       steps.push_back({true, 0});
       continue;
     }
+    if (MouseClick click; ClickOfToken(token, click)) {
+      steps.push_back({false, keys::Mouse, click});
+      continue;
+    }
     const Key k = KeyOfToken(token);
     if (k == 0) return fail("unknown token " + std::string(token));
     steps.push_back({false, k});
@@ -185,6 +218,10 @@ void MemoryTerminal::PushKey(Key k) { steps_.push_back({false, k}); }
 
 void MemoryTerminal::PushText(std::string_view text) {
   for (char c : text) PushKey(KeyForChar(c));
+}
+
+void MemoryTerminal::PushClick(int row, int col, MouseButton button) {
+  steps_.push_back({false, keys::Mouse, MouseClick{row, col, button}});
 }
 
 void MemoryTerminal::PushSnap() { steps_.push_back({true, 0}); }
@@ -245,6 +282,7 @@ Key MemoryTerminal::ReadKey() {
   TakeSnaps();
   if (steps_.empty()) throw ScriptEnded();
   const Key k = steps_.front().key;
+  if (k == keys::Mouse) lastClick_ = steps_.front().click;
   steps_.pop_front();
   return k;
 }

@@ -22,14 +22,16 @@
 
 namespace talverne {
 
-// One step of a key script: a key, or `snap`.
+// One step of a key script: a key, a click (key keys::Mouse), or `snap`.
 struct ScriptStep {
   bool snap = false;
   Key key = 0;
+  MouseClick click{};
   friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
 };
 
-// Parses a key script (named keys, quoted strings, single characters, `#` comments, `snap`).
+// Parses a key script (named keys, quoted strings, single characters, `#` comments, `snap`,
+// clicks `click:ROW,COL`, `rclick:ROW,COL` and `dclick:ROW,COL` on a 1-based screen cell).
 // False with a message naming the first bad token and its line.
 bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string* error);
 
@@ -50,8 +52,9 @@ class MemoryTerminal : public Terminal {
   void PushKeys(std::initializer_list<Key> keys);
   void PushKey(Key k);
   void PushText(std::string_view text);  // each character as its key
+  void PushClick(int row, int col, MouseButton button = MouseButton::Left);
   void PushSnap();
-  int PendingKeys() const;               // keys left (snaps not counted)
+  int PendingKeys() const;               // keys and clicks left (snaps not counted)
 
   // --- snapshots: `snap` steps write DIR/NNN.txt + .attr (or .png while graphics are shown)
   void SetSnapDirectory(std::string dir) { snapDir_ = std::move(dir); }
@@ -79,6 +82,7 @@ class MemoryTerminal : public Terminal {
   void PresentGraphics(const GraphicsDevice& graphics) override;
   bool KeyPressed() override;
   Key ReadKey() override;
+  MouseClick LastClick() const override { return lastClick_; }
   void Delay(int ms) override;
   void Sound(int hz) override;
   void NoSound() override;
@@ -88,6 +92,7 @@ class MemoryTerminal : public Terminal {
   void TakeSnaps();
 
   std::deque<ScriptStep> steps_;
+  MouseClick lastClick_{};
   ScreenBuffer screen_;
   CursorState cursor_;
   bool graphicsShown_ = false;

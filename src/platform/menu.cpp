@@ -41,6 +41,7 @@ struct MenuLevel {
   std::vector<Cell> painted;  // what the level drew there
 
   bool Covers(int r, int c) const { return drawn && r >= y1 && r <= sy2 && c >= x1 && c <= sx2; }
+  bool Under(int r, int c) const { return drawn && r >= y1 && r <= y2 && c >= x1 && c <= x2; }  // shadow aside
   std::size_t IndexOf(int r, int c) const {
     return static_cast<std::size_t>((r - y1) * (sx2 - x1 + 1) + (c - x1));
   }
@@ -151,6 +152,20 @@ void ItemPlace(const MenuLevel& l, const MenuItem& it, int& row, int& col) {
     row = l.y1 + inset + it.position - 1;
     col = l.x1 + inset + 1;
   }
+}
+
+// The item whose line (in a drop-down) or label (in a bar) holds a cell, or -1.
+int ItemAt(const MenuLevel& l, int r, int c) {
+  for (std::size_t i = 0; i < l.items.size(); ++i) {
+    int row, col;
+    ItemPlace(l, l.items[i], row, col);
+    if (r != row) continue;
+    const bool hit = l.orientation == MenuOrientation::Horizontal
+                         ? c >= col && c < col + static_cast<int>(l.items[i].label.size())
+                         : c > l.x1 - (l.framed ? 0 : 1) && c < l.x2 + (l.framed ? 0 : 1);
+    if (hit) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -346,7 +361,33 @@ std::int32_t TextKit::MenuChoice(Menu& menu) {
   } cursorBack{cursor_, cursorWasVisible};
 
   for (;;) {
-    const Key k = ReadKey();
+    Key k = ReadEvent();
+    if (k == keys::Mouse) {
+      if (click_.button == MouseButton::Right) continue;
+      const int r = click_.row, c = click_.col;
+      std::size_t depth = m.open.size();
+      while (depth > 0 && !level(m.open[depth - 1]).Under(r, c)) --depth;
+      if (depth > 0) {
+        // On an open level: the levels above it close, an item there is chosen as by Enter.
+        while (m.open.size() > depth) closeTop();
+        MenuLevel& hit = level(m.open.back());
+        const int item = ItemAt(hit, r, c);
+        if (item < 0) continue;
+        hit.current = item;
+        repaint(hit);
+        std::int32_t code = 0;
+        if (choose(code)) return code;
+        continue;
+      }
+      // Beside the open drop-downs a click closes the last as Esc does; at the bar alone it
+      // may land on a key label.
+      if (m.open.size() > 1) {
+        closeTop();
+        continue;
+      }
+      k = KeyOfClick(click_);
+      if (k == 0) continue;
+    }
     MenuLevel& l = level(m.open.back());
     const int count = static_cast<int>(l.items.size());
     const bool horizontal = l.orientation == MenuOrientation::Horizontal;

@@ -74,7 +74,13 @@ struct NcursesTerminal::Impl {
   std::uint64_t graphicsRevision = 0;
   int graphicsCols = 0, graphicsLines = 0;
 
-  std::deque<Key> pending;
+  struct Event {
+    Key key;
+    MouseClick click;  // of keys::Mouse
+  };
+  std::deque<Event> pending;
+  MouseClick readClick{};  // of the keys::Mouse ReadOne returned last
+  MouseClick lastClick{};  // of the keys::Mouse ReadKey returned last
 
   ChafaTermInfo* termInfo = nullptr;
   ChafaPixelMode pixelMode = CHAFA_PIXEL_MODE_SYMBOLS;
@@ -90,6 +96,7 @@ struct NcursesTerminal::Impl {
   void WaitWhileTooSmall();
   void LeaveGraphics();
   bool ReadOne(bool wait, Key& key);
+  bool ReadClick(Key& key);
   attr_t AttrOf(std::uint8_t a, short& pair) const;
   void DetectGraphics();
 };
@@ -135,6 +142,8 @@ void NcursesTerminal::Impl::Start() {
   nonl();
   keypad(stdscr, TRUE);
   set_escdelay(25);  // Esc on its own is recognised at once
+  // Clicks, where the terminal reports them; one that does not simply never sends any.
+  mousemask(BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON3_CLICKED, nullptr);
   // No flow control: Ctrl-S and Ctrl-Q reach the program.
   termios t{};
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
@@ -377,6 +386,7 @@ bool NcursesTerminal::Impl::ReadOne(bool wait, Key& key) {
   if (r == KEY_CODE_YES) {
     switch (ch) {
       case KEY_RESIZE: Redraw(); return false;
+      case KEY_MOUSE: return ReadClick(key);
       case KEY_UP: key = keys::Up; return true;
       case KEY_DOWN: key = keys::Down; return true;
       case KEY_LEFT: key = keys::Left; return true;
@@ -448,6 +458,25 @@ bool NcursesTerminal::Impl::ReadOne(bool wait, Key& key) {
   return true;
 }
 
+bool NcursesTerminal::Impl::ReadClick(Key& key) {
+  MEVENT event{};
+  if (getmouse(&event) != OK) return false;
+  MouseClick click{event.y + 1, event.x + 1, MouseButton::Left};
+  if (event.bstate & BUTTON1_DOUBLE_CLICKED) {
+    click.button = MouseButton::DoubleLeft;
+  } else if (event.bstate & BUTTON3_CLICKED) {
+    click.button = MouseButton::Right;
+  } else if (!(event.bstate & BUTTON1_CLICKED)) {
+    return false;
+  }
+  // Beside the 80 x 25 screen lies nothing to click, except on a plot, which fills the
+  // terminal.
+  if (!graphics && !ScreenBuffer::Inside(click.row, click.col)) return false;
+  readClick = click;
+  key = keys::Mouse;
+  return true;
+}
+
 // --- NcursesTerminal
 
 NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
@@ -497,7 +526,7 @@ bool NcursesTerminal::KeyPressed() {
   Impl& m = *impl_;
   if (!m.active) return false;
   Key k = 0;
-  while (m.ReadOne(false, k)) m.pending.push_back(k);
+  while (m.ReadOne(false, k)) m.pending.push_back({k, m.readClick});
   if (!m.graphics && m.TooSmall()) return false;
   return !m.pending.empty();
 }
@@ -508,14 +537,20 @@ Key NcursesTerminal::ReadKey() {
   for (;;) {
     m.WaitWhileTooSmall();
     if (!m.pending.empty()) {
-      const Key k = m.pending.front();
+      const Impl::Event e = m.pending.front();
       m.pending.pop_front();
-      return k;
+      m.lastClick = e.click;
+      return e.key;
     }
     Key k = 0;
-    if (m.ReadOne(true, k)) return k;
+    if (m.ReadOne(true, k)) {
+      m.lastClick = m.readClick;
+      return k;
+    }
   }
 }
+
+MouseClick NcursesTerminal::LastClick() const { return impl_->lastClick; }
 
 void NcursesTerminal::Delay(int ms) {
   impl_->WaitWhileTooSmall();

@@ -20,6 +20,7 @@ class NcursesTerminal : public Terminal {
   void PresentGraphics(const GraphicsDevice& graphics) override;
   bool KeyPressed() override;
   Key ReadKey() override;
+  MouseClick LastClick() const override;
   void Delay(int ms) override;
   void Sound(int hz) override;
   void NoSound() override;

@@ -24,6 +24,9 @@ struct TextKit::Window {
   std::string header;
   FrameChars frame;
   std::vector<Cell> saved;  // the cells under x1..x2, y1..y2, row by row
+  int serial = 0;
+  std::vector<FieldPlace> fields;  // edited in it so far
+  bool fieldsKnown = false;        // a walk has been round them all
   int InteriorLeft() const { return framed ? x1 + 1 : x1; }
   int InteriorTop() const { return framed ? y1 + 1 : y1; }
   int InteriorRight() const { return framed ? x2 - 1 : x2; }
@@ -55,7 +58,7 @@ bool TextKit::MakeWindow(int x1, int y1, int x2, int y2, bool framed, bool clear
   }
   if (static_cast<int>(windows_.size()) >= kMaxWindows) return false;
   pending_ = std::make_unique<Window>(Window{x1, y1, x2, y2, framed, clear, windowAttr, frameAttr, headerAttr,
-                                            std::string(header), frame_, {}});
+                                            std::string(header), frame_, {}, 0, {}, false});
   return true;
 }
 
@@ -67,6 +70,7 @@ bool TextKit::DisplayWindow() {
   }
   if (!pending_) return false;
   Window& w = *pending_;
+  w.serial = ++windowSerial_;
   w.saved.reserve(static_cast<std::size_t>((w.x2 - w.x1 + 1) * (w.y2 - w.y1 + 1)));
   for (int r = w.y1; r <= w.y2; ++r) {
     for (int c = w.x1; c <= w.x2; ++c) w.saved.push_back(screen_.At(r, c));
@@ -209,6 +213,15 @@ void TextKit::Edit(std::string_view prompt, int row, int col, int maxLen, std::u
   std::size_t pos = text.size();
   std::size_t offset = 0;  // first character shown, for a text longer than the field
   const auto width = static_cast<std::size_t>(maxLen);
+  const FieldPlace here{row, fieldCol, maxLen};
+  if (!windows_.empty()) {
+    std::vector<FieldPlace>& fields = windows_.back()->fields;
+    if (std::find(fields.begin(), fields.end(), here) == fields.end()) fields.push_back(here);
+  }
+  if (walk_ && WalkToClickedField(here, nullptr, pos, text.size())) {
+    lastEditCommand_ = kCmdDown;
+    return;
+  }
   // The cursor shows where typing goes, and goes back to how it was.
   struct CursorBack {
     CursorState& cursor;
@@ -224,7 +237,21 @@ void TextKit::Edit(std::string_view prompt, int row, int col, int maxLen, std::u
     cursor_.row = row;
     cursor_.col = fieldCol + static_cast<int>(pos - offset);
 
-    const Key k = ReadKey();
+    Key k = ReadEvent();
+    if (k == keys::Mouse) {
+      if (click_.button != MouseButton::Right && here.Holds(click_.row, click_.col)) {
+        pos = std::min(text.size(), offset + static_cast<std::size_t>(click_.col - fieldCol));
+        continue;
+      }
+      k = KeyOfClick(click_);
+      if (k == 0) {
+        if (WalkToClickedField(here, &click_, pos, text.size())) {
+          lastEditCommand_ = kCmdDown;
+          return;
+        }
+        continue;
+      }
+    }
     const std::uint8_t ch = KeyChar(k);
     if (ch == 27) {
       escaped = true;
@@ -272,6 +299,46 @@ void TextKit::Edit(std::string_view prompt, int row, int col, int maxLen, std::u
   }
 }
 
+// The windows walk their fields with the Down command, each in its own loop; the editor
+// follows that walk rather than knowing any window's fields.
+bool TextKit::WalkToClickedField(const FieldPlace& here, const MouseClick* click, std::size_t& pos,
+                                 std::size_t length) {
+  const bool downBound = std::any_of(bindings_.begin(), bindings_.end(),
+                                     [](const Binding& b) { return b.command == kCmdDown; });
+  if (windows_.empty() || !downBound) {
+    walk_.reset();
+    return false;
+  }
+  Window& w = *windows_.back();
+  if (click) {
+    const bool inside = click->row >= w.InteriorTop() && click->row <= w.InteriorBottom() &&
+                        click->col >= w.InteriorLeft() && click->col <= w.InteriorRight();
+    if (click->button == MouseButton::Right || !inside) return false;
+    // Once round, the window's fields are known: a click beside them starts no walk.
+    const auto holds = [&](const FieldPlace& f) { return f.Holds(click->row, click->col); };
+    if (w.fieldsKnown && std::none_of(w.fields.begin(), w.fields.end(), holds)) return false;
+    walk_ = FieldWalk{click->row, click->col, w.serial, {here}};
+    return true;
+  }
+  FieldWalk& walk = *walk_;
+  if (walk.window != w.serial) {
+    walk_.reset();
+    return false;
+  }
+  if (here.Holds(walk.row, walk.col)) {
+    pos = std::min(length, static_cast<std::size_t>(walk.col - here.col));
+    walk_.reset();
+    return false;
+  }
+  if (std::find(walk.passed.begin(), walk.passed.end(), here) != walk.passed.end()) {
+    w.fieldsKnown = true;  // come round: no field lies there
+    walk_.reset();
+    return false;
+  }
+  walk.passed.push_back(here);
+  return true;
+}
+
 // --- cursor, keys, time, sound
 
 void TextKit::HideCursor() { cursor_.visible = false; }
@@ -292,14 +359,31 @@ void TextKit::Present() {
   }
 }
 
+Key TextKit::KeyOfClick(const MouseClick& click) const {
+  if (graphics_) return click.button == MouseButton::Right ? keys::Esc : Key{0};
+  if (click.button == MouseButton::Right) return 0;
+  return KeyOfLabelAt(screen_, click.row, click.col);
+}
+
 bool TextKit::KeyPressed() {
   Present();
   return terminal_.KeyPressed();
 }
 
-Key TextKit::ReadKey() {
+Key TextKit::ReadEvent() {
   Present();
-  return terminal_.ReadKey();
+  walk_.reset();
+  const Key k = terminal_.ReadKey();
+  if (k == keys::Mouse) click_ = terminal_.LastClick();
+  return k;
+}
+
+Key TextKit::ReadKey() {
+  for (;;) {
+    const Key k = ReadEvent();
+    if (k != keys::Mouse) return k;
+    if (const Key clicked = KeyOfClick(click_)) return clicked;
+  }
 }
 
 void TextKit::Delay(int ms) { terminal_.Delay(ms); }
@@ -325,6 +409,90 @@ void TextKit::ShowGraphics(const GraphicsDevice& g) {
 void TextKit::ShowText() {
   graphics_ = nullptr;
   Present();
+}
+
+// --- key labels
+
+namespace {
+
+// The key named at a cell when the row reads "(F1)".."(F10)", "(ESC)" or "(Esc)" from there.
+Key KeyNameAt(const ScreenBuffer& screen, int row, int col, int& length) {
+  static constexpr struct {
+    std::string_view text;
+    Key key;
+  } kNames[] = {{"(F10)", keys::F10}, {"(F1)", keys::F1}, {"(F2)", keys::F2},   {"(F3)", keys::F3},
+                {"(F4)", keys::F4},   {"(F5)", keys::F5}, {"(F6)", keys::F6},   {"(F7)", keys::F7},
+                {"(F8)", keys::F8},   {"(F9)", keys::F9}, {"(ESC)", keys::Esc}, {"(Esc)", keys::Esc}};
+  for (const auto& name : kNames) {
+    const int n = static_cast<int>(name.text.size());
+    if (col + n - 1 > kScreenCols) continue;
+    bool same = true;
+    for (int i = 0; i < n && same; ++i) {
+      same = screen.At(row, col + i).ch == static_cast<std::uint8_t>(name.text[static_cast<std::size_t>(i)]);
+    }
+    if (same) {
+      length = n;
+      return name.key;
+    }
+  }
+  return 0;
+}
+
+bool IsLabelChar(std::uint8_t ch) { return ch > ' ' && ch < 127; }
+
+}  // namespace
+
+Key KeyOfLabelAt(const ScreenBuffer& screen, int row, int col) {
+  if (!ScreenBuffer::Inside(row, col)) return 0;
+  auto ch = [&](int c) { return screen.At(row, c).ch; };
+  // The row as key names and texts, left to right.
+  struct Piece {
+    int first, last;
+    Key key;  // 0 for a text
+  };
+  std::vector<Piece> pieces;
+  int length = 0;
+  for (int c = 1; c <= kScreenCols;) {
+    if (const Key k = KeyNameAt(screen, row, c, length)) {
+      pieces.push_back({c, c + length - 1, k});
+      c += length;
+      continue;
+    }
+    if (!IsLabelChar(ch(c))) {
+      ++c;
+      continue;
+    }
+    const int first = c;
+    int last = c++;
+    while (c <= kScreenCols && !KeyNameAt(screen, row, c, length)) {
+      const bool singleBlank = ch(c) == ' ' && c < kScreenCols && IsLabelChar(ch(c + 1)) &&
+                               !KeyNameAt(screen, row, c + 1, length);
+      if (!IsLabelChar(ch(c)) && !singleBlank) break;
+      last = c++;
+    }
+    pieces.push_back({first, last, 0});
+  }
+  auto blanks = [&](int from, int to) {
+    for (int c = from; c <= to; ++c) {
+      if (ch(c) != ' ') return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    if (p.key != 0) {
+      if (col >= p.first && col <= p.last) return p.key;
+      continue;
+    }
+    const Piece* before = i > 0 ? &pieces[i - 1] : nullptr;
+    const Piece* after = i + 1 < pieces.size() ? &pieces[i + 1] : nullptr;
+    if (before && before->key != 0 && p.first - before->last <= 2 && blanks(before->last + 1, p.first - 1)) {
+      if (col > before->last && col <= p.last) return before->key;
+    } else if (after && after->key != 0 && blanks(p.last + 1, after->first - 1)) {
+      if (col >= p.first && col < after->first) return after->key;
+    }
+  }
+  return 0;
 }
 
 // --- texts

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,7 +115,9 @@ class TextKit {
   // --- line editor
   // Edits `text` at absolute (row, col), at most maxLen characters. Enter ends with command
   // 3; Esc sets `escaped` (command 0); a bound key ends with its command. The field is
-  // drawn padded to maxLen in textAttr while editing.
+  // drawn padded to maxLen in textAttr while editing. A click in the field moves the
+  // cursor; a click elsewhere in the window walks the window's fields (Edit ends with the
+  // Down command until it is called for the field clicked, or has come round).
   void Edit(std::string_view prompt, int row, int col, int maxLen, std::uint8_t promptAttr,
             std::uint8_t textAttr, std::uint8_t controlAttr, bool& escaped, std::string& text);
   int LastEditCommand() const { return lastEditCommand_; }
@@ -127,7 +130,9 @@ class TextKit {
   void FailEditCommandAfter(int successes);
 
   // --- menu
-  // Runs the menu until a command is chosen; Esc at the top bar returns 0.
+  // Runs the menu until a command is chosen; Esc at the top bar returns 0. A click on a
+  // title or an item chooses it as Enter does; beside the open drop-downs it closes the
+  // last as Esc does.
   std::int32_t MenuChoice(Menu& menu);
   void EraseMenu(Menu& menu);
   void EraseMenuRemembering(Menu& menu);  // the open drop-downs come back with RedrawMenu
@@ -136,7 +141,8 @@ class TextKit {
   // --- directory pick: 0 when a file was chosen (its name in `chosen`), else an error code
   // (1 = cancelled with Esc, 2 = no window). The list starts in the current directory,
   // ".." first, sub-directories then files; entering a directory lists it; the chosen name
-  // carries the directory path it was found in ("sub/a.fil", "../b.fil").
+  // carries the directory path it was found in ("sub/a.fil", "../b.fil"). A click selects
+  // an entry, a double click chooses it.
   int DirectoryPick(const std::string& mask, int leftCol, int topRow, int bottomRow, int maxCols,
                     const PickColors& colors, std::string& chosen);
 
@@ -144,6 +150,9 @@ class TextKit {
   void HideCursor();
   void ShowCursor();
   void GotoXY(int col, int row);  // window position (absolute when no window is open)
+  // KeyPressed counts a click as a key (it stays for the next read, as a key does).
+  // ReadKey gives for a click the key whose label it lands on (KeyOfLabelAt), and while
+  // graphics are shown Esc for the right button; a click that stands for no key is skipped.
   bool KeyPressed();
   Key ReadKey();
   void Delay(int ms);
@@ -163,9 +172,21 @@ class TextKit {
     Key key;
     int command;
   };
+  // A field of a window, as the editor saw it: row, first column, width.
+  struct FieldPlace {
+    int row, col, width;
+    bool Holds(int r, int c) const { return r == row && c >= col && c < col + width; }
+    friend bool operator==(const FieldPlace&, const FieldPlace&) = default;
+  };
 
  private:
   void Present();
+  // The next key, or keys::Mouse with its place in click_; the screen is presented first.
+  Key ReadEvent();
+  Key KeyOfClick(const MouseClick& click) const;
+  // Starts or goes on with a walk to the field at a click; true when Edit is to end with
+  // the Down command to take the window's next field.
+  bool WalkToClickedField(const FieldPlace& here, const MouseClick* click, std::size_t& pos, std::size_t length);
   void DrawFrame(int x1, int y1, int x2, int y2, const FrameChars& f, std::uint8_t frameAttr,
                  std::uint8_t headerAttr, std::string_view header);
   void Put(int row, int col, std::uint8_t ch, std::uint8_t attr);
@@ -184,7 +205,23 @@ class TextKit {
   bool failMake_ = false, failDisplay_ = false;
   int failEditAfter_ = -1;
   const GraphicsDevice* graphics_ = nullptr;
+  MouseClick click_{};
+  // A walk through the current window's fields to the one clicked.
+  struct FieldWalk {
+    int row, col;
+    int window;  // serial of the window walked
+    std::vector<FieldPlace> passed;
+  };
+  std::optional<FieldWalk> walk_;
+  int windowSerial_ = 0;
 };
+
+// The key a click on a cell gives through the key labels on the screen: a key named in
+// parentheses ("(F1)".."(F10)", "(ESC)", "(Esc)"), the text just after it ("(F7) PLOT",
+// one blank between) or otherwise the text before it on the same row, with only blanks
+// between ("Find Order  (F3)"). A text is a run of printable characters with single
+// blanks inside. 0 when the click lands on no label.
+Key KeyOfLabelAt(const ScreenBuffer& screen, int row, int col);
 
 // --- texts
 std::string PadRight(std::string_view text, int length, char fill = ' ');

@@ -97,6 +97,26 @@ TEST(RoundComponents, OnlyTheChosenKindsChange) {
   EXPECT_EQ(am.C3[2], kAbsentCapacitor);
 }
 
+TEST(RoundComponents, AkerbergMossbergAllPassStaysAnAllPass) {
+  DesignState d;
+  d.CircuitType = CircuitType::AkerbergMossberg;
+  d.StageCount = 1;
+  d.StageOrder[1] = 2;
+  d.Q[1] = 2.2;
+  d.Wo[1] = 4321.0;
+  d.K2[1] = 1.0;
+  d.K1[1] = -d.Wo[1] / d.Q[1];
+  d.K0[1] = d.Wo[1] * d.Wo[1];
+  RcBaseMemory memory;
+  const RcBaseValues base = ChooseRcBaseValues(d, 1, memory);
+  SynthesizeRcStage(d, 1, base.R, base.R, base.C);
+  RoundComponents(d, kResistors1Percent, kCapacitors5Percent);
+  AnalyzeRcStages(d);
+  // Its zeros mirror its poles to within the 1 % steps; a notch would have K1 = 0.
+  EXPECT_NEAR(d.K1[1] / (-d.Wo[1] / d.Q[1]), 1.0, 0.03);
+  EXPECT_NEAR(d.K0[1] / (d.Wo[1] * d.Wo[1]), 1.0, 0.03);
+}
+
 TEST(RoundComponents, RoundingTwiceGivesTheSameValues) {
   for (int family : {kResistors1Percent, kResistors5Percent, kResistors10Percent}) {
     DesignState d = RoundedDesign(CircuitType::AkerbergMossberg);

@@ -107,8 +107,11 @@ const RoundTrip kRoundTrips[] = {
     {"AM band pass", CircuitType::AkerbergMossberg, 2, 0, kW2 / 8, 0, 8.0, kW2, 0, kW2 / 8, 0},
     {"AM high pass", CircuitType::AkerbergMossberg, 2, 1.5, 0, 0, 1.2, kW2, 1.5, 0, 0},
     {"AM notch", CircuitType::AkerbergMossberg, 2, 1, 0, 2 * kW1 * kW1, 12.0, kW1, 1, 0, 2 * kW1 * kW1},
-    // Negative coefficients are never realized.
-    {"AM all pass", CircuitType::AkerbergMossberg, 2, 1, -kW1 / 0.6, kW1 * kW1, 0.6, kW1, 1, 0, kW1 * kW1},
+    // A negative K1 feeds in through R5 and the inverter.
+    {"AM all pass", CircuitType::AkerbergMossberg, 2, 1, -kW1 / 0.6, kW1 * kW1, 0.6, kW1, 1, -kW1 / 0.6, kW1 * kW1},
+    {"AM all pass, high Q", CircuitType::AkerbergMossberg, 2, 1, -kW2 / 9, kW2 * kW2, 9.0, kW2, 1, -kW2 / 9, kW2 * kW2},
+    {"AM band pass, negative", CircuitType::AkerbergMossberg, 2, 0, -kW2 / 8, 0, 8.0, kW2, 0, -kW2 / 8, 0},
+    {"AM K1 below the floor", CircuitType::AkerbergMossberg, 2, 1, -5e-6, kW1 * kW1, 1.0, kW1, 1, 0, kW1 * kW1},
     {"AM general", CircuitType::AkerbergMossberg, 2, 0.3, 2 * kW2, 5 * kW2 * kW2, 2.0, kW2, 0.3, 2 * kW2, 5 * kW2 * kW2},
     {"AM K0 below the floor", CircuitType::AkerbergMossberg, 2, 1, 0, 5e-6, 1.0, kW1, 1, 0, 0},
     {"TT first-order low pass", CircuitType::TowThomas, 1, 0, 0, 3 * kW1, 0, kW1, 0, 0, 3 * kW1},
@@ -211,10 +214,21 @@ TEST(RcSynthesis, BandPassRoundedAsTowThomasStillPassesAsAkerbergMossberg) {
   AnalyzeRcStages(d);  // K1 now reads -200
   d.CircuitType = CircuitType::AkerbergMossberg;
   SynthesizeAll(d);
-  EXPECT_FALSE(IsOpenResistor(d.R4[1]));
+  EXPECT_FALSE(IsOpenResistor(d.R5[1]));
   AnalyzeRcStages(d);
-  ExpectNear(d.K1[1], 200.0, "K1", 1e3);
+  ExpectNear(d.K1[1], -200.0, "K1", 1e3);
   ExpectNear(d.Q[1], 5.0, "Q");
+}
+
+TEST(RcSynthesis, AkerbergMossbergNegativeK1FeedsInThroughR5WithR4Open) {
+  DesignState d = OneStage(CircuitType::AkerbergMossberg, 2, 1, -2e3, 1e6, 0.5, 1e3);
+  SynthesizeRcStage(d, 1, 1e5, 2e5, 1e-8);
+  EXPECT_EQ(d.R4[1], kOpenResistor);
+  ExpectNear(d.R5[1], d.R2[1] / (d.R3[1] * d.C2[1] * 2e3), "R5 = R2/(R3 C2 |K1|)");
+  d.K1[1] = 2e3;
+  SynthesizeRcStage(d, 1, 1e5, 2e5, 1e-8);
+  EXPECT_EQ(d.R5[1], kOpenResistor);
+  ExpectNear(d.R4[1], 1 / (1e-8 * 2e3), "R4 = 1/(C K1)");
 }
 
 TEST(RcSynthesis, TowThomasZeroR4DenominatorLeavesR4Open) {

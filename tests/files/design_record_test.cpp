@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 
+#include "coefficients/s_to_z.h"
 #include "files/design_file.h"
 #include "files/design_samples.h"
 #include "files/reports.h"
@@ -306,8 +307,13 @@ TEST(AppendRecord, Refusals) {
   };
   DesignState sampled = Continuous(0, 2, 1);
   sampled.DataType = DataType::Sampled;
+  sampled.ClockFreq = 8000;
   DesignState sampledBig = Continuous(1, 15, 1);  // order 31
   sampledBig.DataType = DataType::Sampled;
+  DesignState sampledFaster = sampled;
+  sampledFaster.ClockFreq = 2 * sampled.ClockFreq;
+  DesignState continuousElsewhere = Continuous(0, 2, 1);
+  continuousElsewhere.ClockFreq = 12345;  // a continuous design's clock means nothing
   const Case kCases[] = {
       {"order 33", Continuous(1, 15, 1), Continuous(0, 1, 2), AppendResult::OrderTooHigh},
       {"order 32 passes", Continuous(0, 15, 1), Continuous(0, 1, 2), AppendResult::Ok},
@@ -315,6 +321,10 @@ TEST(AppendRecord, Refusals) {
       {"30 stages pass", Continuous(15, 0, 1), Continuous(15, 0, 2), AppendResult::Ok},
       {"sampled onto continuous", Continuous(0, 3, 1), sampled, AppendResult::MixedDataTypes},
       {"both faults report the order", sampledBig, Continuous(0, 1, 2), AppendResult::OrderTooHigh},
+      {"continuous onto sampled", sampled, Continuous(0, 2, 2), AppendResult::MixedDataTypes},
+      {"sampled at another clock", sampled, sampledFaster, AppendResult::OtherClock},
+      {"sampled at the same clock", sampled, sampled, AppendResult::Ok},
+      {"continuous at other clocks", Continuous(0, 2, 1), continuousElsewhere, AppendResult::Ok},
   };
   for (const Case& c : kCases) {
     DesignFileRecord out;
@@ -322,6 +332,73 @@ TEST(AppendRecord, Refusals) {
     EXPECT_EQ(AppendToRecord(Stored(c.file, "F"), c.current, &out), c.result) << c.what;
     if (c.result != AppendResult::Ok) { EXPECT_EQ(out.StageCount, -7) << c.what; }
   }
+}
+
+// A sampled design of first- and second-order stages (low and high Q), z rows under `method`.
+DesignState Sampled(SToZMethod method, double tag) {
+  DesignState d = Continuous(1, 3, tag);
+  d.DataType = DataType::Sampled;
+  d.ClockFreq = 20000;
+  d.SToZMethod = method;
+  for (int i = 1; i <= d.StageCount; ++i) {
+    d.K2[i] = i == 2 ? 1.0 : 0.0;
+    d.K1[i] = i == 3 ? 300.0 : 0.0;
+    d.Q[i] = d.StageOrder[i] == 2 ? 0.8 + 2.5 * (i - 1) : 0.0;
+    d.Wo[i] = 2000.0 * i + tag;
+  }
+  EXPECT_TRUE(TransformSToZ(d).ok);
+  return d;
+}
+
+// Every z row of the appended record belongs to its s row under the record's method: the
+// file's rows are transformed again when the file was made under another one.
+TEST(AppendRecord, FileStagesTakeTheCurrentMethod) {
+  struct Case {
+    SToZMethod file, current;
+  };
+  const Case kCases[] = {
+      {SToZMethod::Bilinear, SToZMethod::ForwardEuler},
+      {SToZMethod::ModifiedBilinear, SToZMethod::Bilinear},
+      {SToZMethod::BackwardEuler, SToZMethod::ModifiedBilinear},
+      {SToZMethod::ForwardEuler, SToZMethod::BackwardEuler},
+      {SToZMethod::Bilinear, SToZMethod::Bilinear},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.file) * 10 + static_cast<int>(c.current));
+    const DesignState file = Sampled(c.file, 1);
+    const DesignState current = Sampled(c.current, 2);
+    DesignFileRecord out;
+    ASSERT_EQ(AppendToRecord(Stored(file, "F"), current, &out), AppendResult::Ok);
+    EXPECT_EQ(out.SToZMethod, c.current);
+    DesignState expected;
+    ApplyRecordToDesign(out, expected);
+    ASSERT_TRUE(TransformSToZ(expected).ok);
+    const int n = file.StageCount;
+    for (int i = 1; i <= out.StageCount; ++i) {
+      // The current design's own rows travel as they are.
+      const DesignState& source = i <= n ? expected : current;
+      const int row = i <= n ? i : i - n;
+      const double stored[] = {out.N2[i], out.N1[i], out.N0[i], out.D2[i], out.D1[i], out.D0[i]};
+      const double wanted[] = {source.N2[row], source.N1[row], source.N0[row],
+                               source.D2[row], source.D1[row], source.D0[row]};
+      for (int k = 0; k < 6; ++k) EXPECT_EQ(stored[k], wanted[k]) << "stage " << i << ", z value " << k;
+    }
+  }
+}
+
+TEST(AppendRecord, FileStageTheCurrentMethodCannotTransformIsNamed) {
+  DesignState file = Sampled(SToZMethod::Bilinear, 1);
+  file.ClockFreq = 1024;
+  file.Wo[4] = 1024;  // first order: Forward Euler divides by 1 - Wo T = 0
+  ASSERT_TRUE(TransformSToZ(file).ok);
+  DesignState current = Sampled(SToZMethod::ForwardEuler, 2);
+  current.ClockFreq = 1024;
+  DesignFileRecord out;
+  out.StageCount = -7;
+  int badStage = 0;
+  EXPECT_EQ(AppendToRecord(Stored(file, "F"), current, &out, &badStage), AppendResult::StageNotTransformed);
+  EXPECT_EQ(badStage, 4);
+  EXPECT_EQ(out.StageCount, -7);
 }
 
 // ---------------------------------------------------------------- fuzz

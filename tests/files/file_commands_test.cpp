@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -83,11 +84,17 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   struct rlimit small = saved;
   small.rlim_cur = 2048;
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  // Saved by its name in the scratch folder: a whole path of just the wrong length would
+  // break the warning's line exactly at its blank, which the screen cannot tell.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
+  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, "LOWPASS.FIL"); });
+  EXPECT_EQ(::chdir(cwd), 0);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, FileProblem(file, "File too large"));
+  EXPECT_EQ(warning, FileProblem("LOWPASS.FIL", "File too large"));
   EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
@@ -146,13 +153,16 @@ TEST(LoadDesign, StoredNameNeverLeavesTheOpenedFolder) {
   for (const Case& c : kCases) EXPECT_EQ(StoredNameBesideFile(c.stored, c.opened), c.name) << c.stored;
 }
 
-DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Continuous) {
+DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Continuous, double clockHz = 8000,
+                   SToZMethod method = SToZMethod::Bilinear) {
   DesignState d;
   ResetDesign(d);
   d.FileName = "CURRENT.FIL";
   d.FilterType = FilterType::LowPass;
   d.Approximation = Approximation::Chebyshev;
   d.DataType = type;
+  d.ClockFreq = clockHz;
+  d.SToZMethod = method;
   int i = 0;
   for (int k = 0; k < secondOrder; ++k) d.StageOrder[++i] = 2;
   for (int k = 0; k < firstOrder; ++k) d.StageOrder[++i] = 1;
@@ -202,6 +212,10 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
   };
   const std::string six = StoredFile(Stages(0, 3), "t.fil");
   const std::string sixteenFirstOrder = StoredFile(Stages(16, 0), "t.fil");
+  const std::string sampledAt8k = StoredFile(Stages(0, 3, DataType::Sampled, 8000), "t.fil");
+  DesignState oneOverT = Stages(1, 0, DataType::Sampled, 1024);
+  oneOverT.Wo[1] = 1024;  // Forward Euler divides by 1 - Wo T = 0
+  const std::string firstOrderAtOneOverT = StoredFile(oneOverT, "t.fil");
   const Case kCases[] = {
       {"nothing designed", none, true, six, false, "Cannot append an empty design"},
       {"empty file", Stages(0, 2), true, "", false, "Cannot not read that file"},
@@ -210,7 +224,11 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
       {"order 33", Stages(1, 13), true, six, false, "Exceeds max allowed order"},
       {"31 stages of order 31", Stages(15, 0), true, sixteenFirstOrder, false, "Exceeds max allowed order"},
       {"sampled onto continuous", Stages(0, 2, DataType::Sampled), true, six, false,
-       "Cannot mix sampled and continuous systems"},
+       "Cannot append a design of another data type"},
+      {"sampled at another clock", Stages(0, 2, DataType::Sampled, 16000), true, sampledAt8k, false,
+       "Cannot append a design for another clock"},
+      {"stage the current method cannot transform", Stages(0, 1, DataType::Sampled, 1024, SToZMethod::ForwardEuler),
+       true, firstOrderAtOneOverT, false, "Stage 1 cannot be transformed - nothing changed"},
       {"write fails", Stages(0, 2), true, six, true, "Cannot write t.fil: Read-only file system"},
   };
   for (const Case& c : kCases) {

@@ -5,18 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "circuits/rc_synthesis.h"
-#include "design/order_estimation.h"
-#include "design/synthesis.h"
+#include "files/ngspice_bench.h"
 #include "plots/response.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
@@ -24,23 +19,6 @@
 
 namespace talverne {
 namespace {
-
-struct Spec {
-  const char* what;
-  FilterType type;
-  Approximation approximation;
-  std::vector<std::string> fields;  // window fields in kHz, the clock last (empty: continuous)
-};
-
-DesignState Design(const Spec& s) {
-  DesignState d;
-  ResetDesign(d);
-  d.FilterType = s.type;
-  d.FileName = "SIM.fil";
-  EXPECT_EQ(FindOrder(d, s.fields), OrderResult::Ok) << s.what;
-  EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
-  return d;
-}
 
 // The circuit as the RC commands make it: base values, then every stage.
 void Realize(DesignState& d, CircuitType circuit) {
@@ -52,18 +30,9 @@ void Realize(DesignState& d, CircuitType circuit) {
   }
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Simulated gain (linear) over a logarithmic sweep, as (Hz, gain) pairs.
 std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std::string& netlist, double fromHz,
                                                 double toHz) {
-  std::filesystem::copy_file(std::string(TALVERNE_SOURCE_DIR) + "/share/FILTER.LIB", dir / "FILTER.LIB");
-  ScratchDir::Write(dir / ".spiceinit", "set ngbehavior=ps\n");
   std::ostringstream bench;
   bench << "AC sweep of a TALVERNE netlist\n"
         << ".include " << netlist << "\n"
@@ -71,14 +40,7 @@ std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std
         << "XF in out 0 FILTER\n"
         << ".ac dec 100 " << fromHz << " " << toHz << "\n"
         << ".control\nrun\nlet gain = mag(v(out))\nwrdata gain.txt gain\n.endc\n.end\n";
-  ScratchDir::Write(dir / "bench.cir", bench.str());
-  const std::string command = "cd '" + dir.path() + "' && ngspice -b bench.cir > ngspice.log 2>&1";
-  // ngspice's exit status says little in batch mode with a control block: judge by the
-  // log and the data it wrote.
-  const int status = std::system(command.c_str());
-  EXPECT_NE(WEXITSTATUS(status), 127) << "ngspice not found; tools/setup.sh installs it";
-  const std::string log = Slurp(dir / "ngspice.log");
-  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  const std::string log = RunNgspice(dir, bench.str());
   std::vector<std::pair<double, double>> points;
   std::ifstream in(dir / "gain.txt");
   double f, g;
@@ -88,24 +50,28 @@ std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std
 }
 
 TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
-  const Spec kSpecs[] = {
+  const NgspiceSpec kSpecs[] = {
       {"elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}},
+      // All-pass sections: K1 < 0, which a notch in their place would betray.
+      {"equalized elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}, 3,
+       0.0, 1000.0},
       {"Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev,
        {"0.5", "0.8", "1.25", "2", "1", "30", ""}},
       {"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
        {"1", "0.3", "3", "25", ""}},
   };
-  bool sawFirstOrder = false, sawBandPass = false;
-  for (const Spec& s : kSpecs) {
+  bool sawFirstOrder = false, sawBandPass = false, sawAllPass = false;
+  for (const NgspiceSpec& s : kSpecs) {
     for (const CircuitType circuit : {CircuitType::TowThomas, CircuitType::AkerbergMossberg}) {
       SCOPED_TRACE(std::string(s.what) + (circuit == CircuitType::TowThomas ? ", Tow-Thomas" : ", Akerberg-Mossberg"));
-      DesignState d = Design(s);
+      DesignState d = NgspiceDesign(s);
       ASSERT_GT(d.StageCount, 0);
       const DesignState designed = d;
       Realize(d, circuit);
       for (int i = 1; i <= d.StageCount; ++i) {
         sawFirstOrder |= d.StageOrder[i] == 1;
         sawBandPass |= d.K2[i] == 0 && d.K0[i] == 0;
+        sawAllPass |= d.K2[i] == 1 && d.K1[i] < 0;
       }
 
       ScratchDir dir;
@@ -129,6 +95,7 @@ TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
   }
   EXPECT_TRUE(sawFirstOrder);
   EXPECT_TRUE(sawBandPass);
+  EXPECT_TRUE(sawAllPass);
 }
 
 }  // namespace

@@ -131,6 +131,46 @@ TEST(DelayEqualizeWindow, TrialPlotAndAppendWithoutSectionsDoNothingHarmful) {
   }
 }
 
+// Append with no count to take, whether in the window that computed the sections or after
+// opening it again (its count field blank), is a bad spec and changes nothing.
+TEST(DelayEqualizeWindow, AppendWithoutACountChangesNothing) {
+  struct Case {
+    const char* what;
+    bool reopened;
+    const char* appendKeys;
+  };
+  const Case kCases[] = {
+      {"blank count, same opening", false, "Ctrl-Y F3"},
+      {"zero count, same opening", false, "Ctrl-Y \"0\" F3"},
+      {"blank count after reopening", true, "F3"},
+      {"zero count after reopening", true, "Ctrl-Y \"0\" F3"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fp;
+    DesignState d = LowPass();
+    // Two sections over 0..1 kHz, then back to the count field.
+    const std::string compute = "Ctrl-Y \"2\" Enter Ctrl-Y \"0\" Enter Ctrl-Y \"1\" F1 Up Up ";
+    if (c.reopened) {
+      fp.Keys((compute + "Esc").c_str());
+      DelayEqualize(d, fp.platform);
+      fp.Keys(c.appendKeys);
+    } else {
+      fp.Keys((compute + c.appendKeys).c_str());
+    }
+    const DesignState before = d;
+    EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded);  // the warning waits for Esc
+    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos);
+    EXPECT_EQ(d.StageCount, 2);
+    EXPECT_EQ(d.Order, 3);
+    EXPECT_EQ(d.Approximation, Approximation::Butterworth);
+    if (c.reopened) {
+      EXPECT_EQ(d.EqStageCount, before.EqStageCount);
+      EXPECT_EQ(d.Wo[3], before.Wo[3]);  // the computed sections are still there to take
+    }
+  }
+}
+
 TEST(DelayEqualizeWindow, TrialPlotOpensTheBodeControlAndComesBack) {
   FakePlatform fp;
   DesignState d = LowPass();

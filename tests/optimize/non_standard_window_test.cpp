@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "coefficients/s_to_z.h"
+#include "core/numbers.h"
 #include "optimize/non_standard.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
@@ -153,6 +155,82 @@ TEST(NonStandardWindow, LeavingGivesTheArrowsBackToTheEditor) {
   fp.kit.Edit("", 5, 5, 9, 30, 126, 126, escaped, text);
   EXPECT_EQ(text, "axb");
   EXPECT_EQ(fp.kit.LastEditCommand(), kCmdEnter);
+}
+
+}  // namespace
+}  // namespace talverne
+
+namespace talverne {
+namespace {
+
+// A number as the fields read it.
+double Parsed(const char* text) {
+  double v = 0.0;
+  std::uint8_t error = 0;
+  ParseNumber(text, v, error);
+  return v;
+}
+
+// A sampled non-standard design as Open leaves it: values the fields can only show rounded.
+DesignState Reopened() {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::NonStandard;
+  d.Approximation = Approximation::User;
+  d.DataType = DataType::Sampled;
+  d.FreqUnitScale = 1000.0;
+  d.ClockFreq = Parsed("12.345") * 1000.0;  // shown as 12.3 kHz
+  d.SpecFreq[1] = Parsed("0.1234");           // shown as 0.123
+  d.SpecMaxAtten[1] = 1.0;
+  d.SpecFreq[2] = Parsed("1.23456789");
+  d.SpecMinAtten[2] = Parsed("20.123456");
+  d.StageCount = 1;
+  d.Order = 2;
+  d.StageOrder[1] = 2;
+  d.K0[1] = 4e7;
+  d.Q[1] = 0.7;
+  d.Wo[1] = 6000.0;
+  return d;
+}
+
+// Esc and F4 right after opening keep the stored requirement and clock bit for bit; a field
+// the user edits means what it says.
+TEST(NonStandardWindow, ReopenedDesignKeepsItsStoredValuesUnlessEdited) {
+  struct Case {
+    const char* keys;
+    const char* freq1;
+    double clockHz;
+    bool designed;
+  };
+  const double stored = Reopened().ClockFreq;
+  const Case kCases[] = {
+      {"Esc", "0.1234", stored, false},
+      {"F4 Esc", "0.1234", stored, true},
+      {"Enter Enter \"9\" F4 Esc", "0.1239", stored, true},        // 0.123 edited to 0.1239
+      {"Enter Backspace \"4\" F4 Esc", "0.1234", Parsed("12.4") * 1000.0, true},  // 12.3 edited to 12.4
+      {"F1 F1 F1 F4 Esc", "0.1234", stored, true},                 // round the units and back
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.keys);
+    FakePlatform fp;
+    DesignState d = Reopened();
+    const DesignState before = d;
+    fp.Keys(c.keys);
+    NonStandardDesign(d, fp.platform);
+    EXPECT_EQ(d.SpecFreq[1], Parsed(c.freq1));
+    EXPECT_EQ(d.ClockFreq, c.clockHz);
+    EXPECT_EQ(d.SpecMaxAtten[1], before.SpecMaxAtten[1]);
+    EXPECT_EQ(d.SpecFreq[2], before.SpecFreq[2]);
+    EXPECT_EQ(d.SpecMinAtten[2], before.SpecMinAtten[2]);
+    EXPECT_TRUE(IsSpecUnset(d.SpecMinAtten[1]));
+    EXPECT_TRUE(IsSpecUnset(d.SpecFreq[3]));
+    EXPECT_EQ(d.Wo[1] != before.Wo[1], c.designed);
+    if (c.designed) {
+      EXPECT_EQ(d.OptStatusByte, 4);
+      // The prewarped first point: the stored (or edited) frequency under the design's clock.
+      EXPECT_DOUBLE_EQ(d.PassBandCutoff, static_cast<double>(PrewarpFreq(Parsed(c.freq1) * 1000.0L, c.clockHz)));
+    }
+  }
 }
 
 }  // namespace

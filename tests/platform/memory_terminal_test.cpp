@@ -46,6 +46,23 @@ TEST(KeyScript, EveryTokenKind) {
   }
 }
 
+TEST(KeyScript, ClicksNameACellOfTheScreen) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("click:1,1 rclick:25,80 x dclick:7,40", steps, &error)) << error;
+  const std::vector<ScriptStep> kWant = {
+      {false, keys::Mouse, {1, 1, MouseButton::Left}},
+      {false, keys::Mouse, {25, 80, MouseButton::Right}},
+      {false, KeyForChar('x'), {}},
+      {false, keys::Mouse, {7, 40, MouseButton::DoubleLeft}},
+  };
+  EXPECT_EQ(steps, kWant);
+  MemoryTerminal t;
+  t.PushScript("dclick:7,40");
+  EXPECT_EQ(t.ReadKey(), keys::Mouse);
+  EXPECT_EQ(t.LastClick(), (MouseClick{7, 40, MouseButton::DoubleLeft}));
+}
+
 TEST(KeyScript, UnknownTokensAreErrors) {
   const char* kBad[] = {
       "enter",       // names are case-sensitive
@@ -54,6 +71,8 @@ TEST(KeyScript, UnknownTokensAreErrors) {
       "\"a\"b",      // a string runs into a token
       "\"\\n\"",     // unknown escape
       "\"é\"",       // cannot be typed
+      "click:0,5", "click:26,1", "click:1,81", "click:3", "click:a,b", "click:1,2,3", "click:,4",
+      "Click:1,1", "lclick:1,1", "click:001,1",
   };
   for (const char* script : kBad) {
     std::vector<ScriptStep> steps;

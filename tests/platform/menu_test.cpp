@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "support/fake_platform.h"
 
 namespace talverne {
@@ -66,12 +68,29 @@ struct MenuFixture : ::testing::Test {
   Menu menu;
 };
 
+struct ChoiceCase {
+  const char* script;
+  std::int32_t code;
+};
+
+// Each script on a fresh menu: the command it chooses, every key used.
+void ExpectChoices(std::span<const ChoiceCase> cases) {
+  for (const ChoiceCase& c : cases) {
+    FakePlatform fresh;
+    Menu m;
+    BuildTestMenu(m);
+    fresh.Keys(c.script);
+    try {
+      EXPECT_EQ(fresh.kit.MenuChoice(m), c.code) << c.script;
+    } catch (const ScriptEnded&) {
+      ADD_FAILURE() << c.script << ": no command chosen";
+    }
+    EXPECT_EQ(fresh.terminal.PendingKeys(), 0) << c.script;
+  }
+}
+
 TEST_F(MenuFixture, KeysChooseCommands) {
-  struct Case {
-    const char* script;
-    std::int32_t code;
-  };
-  const Case kCases[] = {
+  const ChoiceCase kCases[] = {
       {"Esc", 0},                              // Esc at the top bar is no command
       {"Enter Enter", 11},                     // Enter opens, Enter chooses
       {"Down Down Enter", 12},                 // Down opens, Down moves
@@ -92,18 +111,7 @@ TEST_F(MenuFixture, KeysChooseCommands) {
       {"Alt-S Down Enter", 23},
       {"x q 1 F10 f q", 17},                   // keys with no item are ignored
   };
-  for (const Case& c : kCases) {
-    FakePlatform fresh;
-    Menu m;
-    BuildTestMenu(m);
-    fresh.Keys(c.script);
-    try {
-      EXPECT_EQ(fresh.kit.MenuChoice(m), c.code) << c.script;
-    } catch (const ScriptEnded&) {
-      ADD_FAILURE() << c.script << ": no command chosen";
-    }
-    EXPECT_EQ(fresh.terminal.PendingKeys(), 0) << c.script;
-  }
+  ExpectChoices(kCases);
 }
 
 TEST_F(MenuFixture, DropDownsStayOpenAfterACommand) {
@@ -215,6 +223,46 @@ TEST_F(MenuFixture, ClosingAfterTheBackgroundChangedShowsTheNewBackground) {
   fp.kit.EraseMenu(menu);
   EXPECT_EQ(fp.Attr(2, 40), 0x1C);
   EXPECT_EQ(fp.Attr(2, 47), 0x74);                 // beside the bar, the program's own
+}
+
+}  // namespace
+}  // namespace talverne
+
+namespace talverne {
+namespace {
+
+// Bar on row 2: File 1..4, Specify 7..13, Circuits 30..37, Plots 42..46. File drops down
+// at rows 4.. (Open, Save, Save as..., -, Print Summary, Netlist >, Quit), columns 2..16;
+// Netlist's sub-menu at rows 10..11, columns 13..21.
+TEST(MenuClicks, ClicksChooseCommands) {
+  const ChoiceCase kCases[] = {
+      {"click:2,2 click:4,5", 11},                  // a title opens, an item chooses
+      {"click:2,9 click:7,10", 24},
+      {"dclick:2,44 dclick:5,45", 52},              // a double click is a click
+      {"click:2,2 click:4,16", 11},                  // the whole line of an item counts
+      {"click:2,2 click:9,5 click:11,15", 162},     // an item with ">" opens its sub-menu
+      {"click:2,32 click:4,33 click:6,47", 412},
+      {"click:2,2 click:2,44 Enter", 51},           // another title
+      {"click:2,2 click:9,5 click:5,5", 12},        // a lower level closes the sub-menu
+      {"click:2,2 click:20,60 Right Enter Enter", 21},  // outside: closes as Esc
+      {"click:2,2 click:9,5 click:20,60 Down Enter", 17},  // one level
+      {"click:2,2 click:7,5 click:3,5 Enter", 11},  // an empty line, the frame: nothing
+      {"click:2,2 rclick:4,5 Down Enter", 12},      // the right button: nothing
+      {"click:2,20 click:2,60 Enter Enter", 11},    // the bar between titles, beside it
+  };
+  ExpectChoices(kCases);
+}
+
+TEST(MenuClicks, AtTheBarAKeyLabelIsItsKey) {
+  FakePlatform fp;
+  Menu m;
+  BuildTestMenu(m);
+  fp.kit.FastWrite("Exit (ESC)", 2, 69, 0x74);
+  fp.Keys("click:2,70");
+  EXPECT_EQ(fp.kit.MenuChoice(m), 0);
+  // With a drop-down open it closes that: Down opens File again, on Open.
+  fp.Keys("click:2,2 click:2,70 Down Enter");
+  EXPECT_EQ(fp.kit.MenuChoice(m), 11);
 }
 
 }  // namespace

@@ -50,3 +50,12 @@ raw() {
   tm send-keys -t tv -H $(printf '%s' "$1" | od -An -tx1)
   sleep 0.1
 }
+# The program's exit status once the pane has written it to $work/rc (waits at most 5 s);
+# empty while it runs.
+exit_status() {
+  for _ in $(seq 50); do
+    [ -s "$work/rc" ] && break
+    sleep 0.1
+  done
+  cat "$work/rc" 2>/dev/null
+}

@@ -55,9 +55,5 @@ screen | grep -qF "Standard Functions" && fail "Esc did not close the window"
 keys M-f
 wait_for "│ Print Summary │" || fail "Alt+F did not open File"
 keys q
-for _ in $(seq 50); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/rc" 2>/dev/null)" = "0" ] || fail "no exit status 0 after Quit"
+[ "$(exit_status)" = "0" ] || fail "no exit status 0 after Quit"
 echo "tmux keys: ok"

@@ -198,6 +198,33 @@ TEST_F(FilePickTest, PickScrollsALongList) {
   EXPECT_EQ(ScreenCellsText(s, 25, 50, 1), "═");       // nothing below the last
 }
 
+// Entries on rows 11.. ("../", "sub/", "a.fil", "b.fil"), columns 31..49.
+TEST_F(FilePickTest, AClickSelectsADoubleClickChooses) {
+  struct Case {
+    const char* script;
+    const char* chosen;
+  };
+  const Case kCases[] = {
+      {"click:14,35 Enter", "b.fil"},
+      {"dclick:13,49", "a.fil"},
+      {"dclick:12,31 dclick:12,40", "sub/c.fil"},  // a directory is entered: "../", "c.fil"
+      {"click:14,35 click:15,35 click:5,5 rclick:11,35 click:14,30 Enter", "b.fil"},  // beside the entries
+  };
+  for (const Case& c : kCases) {
+    fp.Keys(c.script);
+    EXPECT_EQ(FilePick(fp.kit, false, "", "", "*.fil"), c.chosen) << c.script;
+    EXPECT_EQ(fp.terminal.PendingKeys(), 0) << c.script;
+  }
+}
+
+TEST_F(FilePickTest, AClickOnAScrollMarkTurnsThePage) {
+  for (int i = 0; i < 30; ++i) fp.files.files["f" + std::to_string(100 + i) + ".fil"] = "";
+  // Rows 11..24 show 14 of the 34 entries; the frame rows 10 and 25 carry the marks (none
+  // above at first).
+  fp.Keys("click:10,40 click:25,40 click:25,40 click:10,40 dclick:11,35");
+  EXPECT_EQ(FilePick(fp.kit, false, "", "", "*.fil"), "f110.fil");  // entry 14, on top after PgUp
+}
+
 // --- fatal paths
 
 TEST(FatalError, RestoresTheTerminalAndExitsWithOne) {

@@ -1,5 +1,5 @@
 // Random but meaningful user sessions through the whole program in memory: menu commands
-// from the menu tree, plausible values typed into each window, the window's function keys,
+// from the menu tree (by keys or by clicks), plausible values typed into each window, the window's function keys,
 // Esc, preferences, and files saved, opened and appended. After every prefix of a session
 // the design record must keep the invariants the program relies on, and every design file
 // written must read back. Every failure names its seed and the keys; rerun one seed with
@@ -71,6 +71,12 @@ class Grammar {
   template <std::size_t N>
   const char* From(const char* const (&list)[N]) { return list[Pick(static_cast<int>(N))]; }
 
+  // A menu command by its keys, or as often by clicks on its title and items.
+  std::string Command(const std::string& keys, const std::string& clicks) {
+    return (Chance(50) ? clicks : keys) + " ";
+  }
+  static std::string Click(int row, int col) { return "click:" + std::to_string(row) + "," + std::to_string(col) + " "; }
+
   static std::string Typed(const std::string& text) { return "Ctrl-Y \"" + text + "\" Enter "; }
   std::string Closing() { return "Esc Esc Esc "; }
 
@@ -103,8 +109,9 @@ class Grammar {
 
   std::string StandardDesign() {
     static const char* const kTypes[] = {"l", "h", "b", "r"};
-    const std::string type = From(kTypes);
-    std::string s = "Alt-S " + type + " ";
+    const int typeIndex = Pick(4);
+    const std::string type = kTypes[typeIndex];
+    std::string s = Command("Alt-S " + type, Click(2, 8) + Click(4 + typeIndex, 10));
     std::vector<double> edges;
     const int edgeCount = (type == "l" || type == "h") ? 2 : 4;
     static const double kBase[] = {0.5, 1, 2, 3, 5};
@@ -129,8 +136,11 @@ class Grammar {
       s += Typed(Chance(80) ? std::string(From((const char* const[]){"50", "100", "200"})) : Clock());
       s += "F2 ";
     }
-    if (Chance(90)) s += "F3 ";
-    s += FKey(4, 7);
+    // Find Order and the approximations also by a click on their labels.
+    const int labelRow = edgeCount == 2 ? 16 : 18;
+    if (Chance(90)) s += Chance(30) ? Click(labelRow, 21) : "F3 ";
+    const int approximation = Pick(4);
+    s += Chance(30) ? Click(labelRow + 2 + approximation, 68) : "F" + std::to_string(4 + approximation) + " ";
     for (int i = Pick(3); i > 0; --i) s += Chance(50) ? FKey(1, 10) : Move();
     return s + Closing();
   }
@@ -138,7 +148,7 @@ class Grammar {
   // Stage count, clock, then up to six points of frequency, maximum and minimum
   // attenuation; F2 makes it sampled, F3 steps the interpolation, F4 computes.
   std::string NonStandard() {
-    std::string s = "Alt-S n ";
+    std::string s = Command("Alt-S n", Click(2, 8) + Click(9, 10));
     s += Typed(Chance(90) ? std::to_string(1 + Pick(4)) : Number());
     const bool sampled = Chance(30);
     s += Typed(sampled ? std::string(From((const char* const[]){"50", "100"})) : "");
@@ -163,7 +173,7 @@ class Grammar {
 
   // Stage count and band, F1 computes, F3 appends the all-pass stages, F2 plots.
   std::string DelayEqualize() {
-    std::string s = "Alt-S d ";
+    std::string s = Command("Alt-S d", Click(2, 8) + Click(10, 10));
     s += Typed(Chance(90) ? std::to_string(1 + Pick(3)) : Number());
     s += Typed(Chance(90) ? std::string(From((const char* const[]){"0.1", "0.5", "1"})) : Edge());
     s += Typed(Chance(90) ? std::string(From((const char* const[]){"1", "2", "5"})) : Edge());
@@ -174,7 +184,7 @@ class Grammar {
   }
 
   std::string Preferences() {
-    std::string s = "Alt-S p ";
+    std::string s = Command("Alt-S p", Click(2, 8) + Click(12, 10));
     for (int i = 1 + Pick(4); i > 0; --i) s += Chance(50) ? FKey(1, 4) : Move();
     s += Chance(70) ? "F1 " : "";
     return s + Closing();
@@ -184,7 +194,7 @@ class Grammar {
   // values, committed with F1) or Re-Order (a permutation, committed with F1).
   std::string Coefficients() {
     const bool z = Chance(40);
-    std::string s = z ? "Alt-C z " : "Alt-C s ";
+    std::string s = Command(z ? "Alt-C z" : "Alt-C s", Click(2, 17) + Click(z ? 5 : 4, 18));
     for (int i = 1 + Pick(4); i > 0; --i) {
       s += "Ctrl-Y \"" + std::to_string(Pick(6)) + "\" ";
       const int r = Pick(10);
@@ -209,8 +219,11 @@ class Grammar {
   }
 
   std::string Circuits() {
-    static const char* const kCommands[] = {"Alt-I r a ", "Alt-I r t ", "Alt-I s "};
-    std::string s = From(kCommands);
+    static const char* const kCommands[] = {"Alt-I r a", "Alt-I r t", "Alt-I s"};
+    const std::string kClicks[] = {Click(2, 31) + Click(4, 32) + Click(5, 46), Click(2, 31) + Click(4, 32) + Click(6, 46),
+                                   Click(2, 31) + Click(5, 32)};
+    const int command = Pick(3);
+    std::string s = Command(kCommands[command], kClicks[command]);
     static const char* const kResize[] = {"1", "10", "1e3", "1e-9", "0", "-5", "1e9"};
     for (int i = Pick(6); i > 0; --i) {
       const int r = Pick(10);
@@ -222,8 +235,9 @@ class Grammar {
   }
 
   std::string Plots() {
-    static const char* const kCommands[] = {"Alt-P b ", "Alt-P s ", "Alt-P z "};
-    std::string s = From(kCommands);
+    static const char* const kCommands[] = {"Alt-P b", "Alt-P s", "Alt-P z"};
+    const int command = Pick(3);
+    std::string s = Command(kCommands[command], Click(2, 43) + Click(4 + command, 44));
     for (int i = Pick(4); i > 0; --i) s += Chance(30) ? Typed(Number()) : FKey(2, 10);
     return s + Closing();
   }

@@ -1,4 +1,4 @@
-// Random keys through the whole program in memory: nothing may crash, hang or end except
+// Random keys and clicks through the whole program in memory: nothing may crash, hang or end except
 // through Quit or the end of its keys. Every failure names its seed; rerun one with
 // TALVERNE_MONKEY_SEED=<seed>.
 
@@ -35,19 +35,26 @@ struct WatchedTerminal : MemoryTerminal {
 };
 
 // Keys a user at the menu and in the windows would press, weighted toward the ones that
-// move around and open things.
-std::vector<Key> RandomKeys(std::mt19937& rng) {
+// move around and open things, and clicks: half of them on the menu bar's row.
+std::vector<ScriptStep> RandomKeys(std::mt19937& rng) {
   static const Key kNavigation[] = {keys::Enter, keys::Esc, keys::Up, keys::Down, keys::Left, keys::Right,
                                     keys::Home, keys::End, keys::PgUp, keys::PgDn, keys::Tab,
                                     keys::Backspace, keys::Del, keys::Ins, keys::CtrlY};
   static const char kMenuLetters[] = "fsciopnqkwlhbrdezaxtumgFSCIOPNQ";
   static const char kTyped[] = "0123456789.-+eEkKmM *?/\\:;,abcxyz";
   std::uniform_int_distribution<int> length(5, 250);
-  std::uniform_int_distribution<int> kind(0, 99);
-  std::vector<Key> keys(static_cast<std::size_t>(length(rng)));
-  for (Key& k : keys) {
+  std::uniform_int_distribution<int> kind(0, 109);
+  std::vector<ScriptStep> steps(static_cast<std::size_t>(length(rng)));
+  for (ScriptStep& step : steps) {
+    Key& k = step.key;
     const int r = kind(rng);
-    if (r < 35) {
+    if (r >= 100) {
+      static const MouseButton kButtons[] = {MouseButton::Left, MouseButton::Left, MouseButton::Right,
+                                             MouseButton::DoubleLeft};
+      k = keys::Mouse;
+      step.click = {r < 105 ? 2 : 1 + static_cast<int>(rng() % kScreenRows), 1 + static_cast<int>(rng() % kScreenCols),
+                    kButtons[rng() % std::size(kButtons)]};
+    } else if (r < 35) {
       k = kNavigation[rng() % std::size(kNavigation)];
     } else if (r < 55) {
       k = KeyForChar(kMenuLetters[rng() % (std::size(kMenuLetters) - 1)]);
@@ -59,7 +66,7 @@ std::vector<Key> RandomKeys(std::mt19937& rng) {
       k = AltKeyForLetter("FSCP"[rng() % 4]);
     }
   }
-  return keys;
+  return steps;
 }
 
 // The seed being run, for a run that ends the process (a fatal error exits at once).
@@ -71,9 +78,15 @@ void NameSeedAtExit() {
 
 void RunOne(unsigned seed) {
   std::mt19937 rng(seed);
-  const std::vector<Key> keys = RandomKeys(rng);
+  const std::vector<ScriptStep> steps = RandomKeys(rng);
   WatchedTerminal terminal;
-  for (Key k : keys) terminal.PushKey(k);
+  for (const ScriptStep& s : steps) {
+    if (s.key == keys::Mouse) {
+      terminal.PushClick(s.click.row, s.click.col, s.click.button);
+    } else {
+      terminal.PushKey(s.key);
+    }
+  }
   MemoryFileSystem files;
   MemoryPrinter printer;
   GraphicsDevice graphics;

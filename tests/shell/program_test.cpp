@@ -52,6 +52,17 @@ TEST(Program, TitleWaitLeavesTheKeyForTheMenu) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+TEST(Program, AMouseAloneDesignsAFilter) {
+  // A click during the title stays for the menu: Specify, Low Pass. The fields are reached
+  // by clicks, Find Order and Elliptic by their labels, Exit (ESC) on the bar leaves.
+  ProgramRun run(
+      "click:2,8 click:4,9 click:10,26 \"1\" click:11,26 \"2\" click:12,26 \"1\" click:13,26 \"40\" "
+      "click:16,10 click:21,65 click:2,72 click:2,2 click:10,3");
+  EXPECT_EQ(run.exitCode, 0) << run.fp.Screen();
+  EXPECT_EQ(run.d.Approximation, Approximation::Elliptic);
+  EXPECT_EQ(run.d.Order, 4);
+}
+
 TEST(Program, QuitFromTheMenuEndsWithExitCodeZero) {
   ProgramRun run("Alt-F Down Down Down Down Down Down Enter");
   EXPECT_EQ(run.exitCode, 0);
@@ -202,6 +213,10 @@ TEST(Program, OpeningADesignReopensTheWindowThatFitsIt) {
   EXPECT_EQ(d.FileName, "LP.fil");
   EXPECT_TRUE(fp.ScreenContains("Standard Functions")) << fp.Screen();
   EXPECT_TRUE(fp.ScreenContains("OK")) << fp.Screen();
+  // ... and with what the design achieves beside its ripple and attenuation.
+  EXPECT_EQ(fp.Text(12, 52, 17), "achieved 1.00 dB ");
+  EXPECT_EQ(fp.Text(13, 52, 17), "achieved 42.30 dB");
+  EXPECT_EQ(fp.Attr(13, 52), 30);
 }
 
 TEST(Program, OpeningAMissingFileSaysBadFile) {
