@@ -25,6 +25,7 @@ constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay 
 constexpr long double kFlatPoleFactor = 1000.0L;
 constexpr long double kRefineWoFactor = 3.0L;
 constexpr double kRefineFloor = 0.001;
+constexpr long double kRetryBelow = 0.5L;  // a refined spread above this share of the design's tries again
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
 
 // The 100-point sweep of one band. The design's delay is summed once per frequency; each
@@ -364,10 +365,24 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
   std::vector<Section> best = SpreadWith(design, searched) <= SpreadWith(design, start) ? searched : start;
   RefineMinimax(design, r, woMax, best);
+  // The greedy start can lead the refinement into a poor local minimum (one side of an
+  // arched delay filled too far, say). When it gains little, the refinement runs again
+  // from sections spread evenly over the band, each filling a share of the spread.
+  const long double initial = before.maxDelay - before.minDelay;
+  if (!(SpreadWith(design, best) < kRetryBelow * initial)) {
+    std::vector<Section> even(static_cast<std::size_t>(p));
+    for (int j = 1; j <= p; ++j) {
+      long double Q = 1.0L, Wo = 1.0L;
+      StartingSection(kRadPerHz * (fl + (j - 0.5L) * (fh - fl) / p), initial / 2, Q, Wo);
+      even[j - 1] = {static_cast<double>(Q), static_cast<double>(std::min(Wo, woMax))};
+    }
+    RefineMinimax(design, r, woMax, even);
+    if (SpreadWith(design, even) < SpreadWith(design, best)) best = even;
+  }
   // Sections that leave the delay less flat than the design alone are never offered; in
   // their place go sections whose delay is all but constant over the band: maximally flat
   // (Q = 1/sqrt 3) with their poles a thousand times above its top.
-  if (!(SpreadWith(design, best) <= before.maxDelay - before.minDelay)) {
+  if (!(SpreadWith(design, best) <= initial)) {
     for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kRadPerHz * fh)};
   }
   for (int j = 1; j <= p; ++j) WriteSection(d, q + j, best[j - 1].Q, best[j - 1].Wo);

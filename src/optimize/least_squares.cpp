@@ -44,8 +44,8 @@ bool CholeskySolve(std::vector<double>& A, int n, std::vector<double>& b) {
   return true;
 }
 
-}  // namespace
-
+// Forward-difference Jacobian of f at x (residuals r there), stepping backwards where a
+// forward step would leave an upper bound.
 void ForwardDifferenceJacobian(const ResidualFunction& f, const std::vector<double>& upper,
                                const std::vector<double>& x, const std::vector<double>& r,
                                std::vector<double>& J) {
@@ -61,6 +61,8 @@ void ForwardDifferenceJacobian(const ResidualFunction& f, const std::vector<doub
     y[i] = x[i];
   }
 }
+
+}  // namespace
 
 LeastSquaresResult DampedLeastSquares(const LeastSquaresProblem& p, std::vector<double>& x) {
   LeastSquaresResult result;

@@ -36,10 +36,4 @@ struct LeastSquaresResult {
 // where it was when its residuals are not numbers.
 LeastSquaresResult DampedLeastSquares(const LeastSquaresProblem& problem, std::vector<double>& x);
 
-// Forward-difference Jacobian of f at x (residuals r there), stepping backwards where a
-// forward step would leave an upper bound.
-void ForwardDifferenceJacobian(const ResidualFunction& f, const std::vector<double>& upper,
-                               const std::vector<double>& x, const std::vector<double>& r,
-                               std::vector<double>& J);
-
 }  // namespace talverne

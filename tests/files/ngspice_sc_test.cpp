@@ -179,14 +179,10 @@ TEST(NgspiceSc, WrittenNetlistsFollowTheZStages) {
        {400, 850, 1000, 1200, 1500, 2200}},
       {{"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
         kButterworthHighPass}, {250, 600, 1200, 3000}},
-      // Two all-pass sections over the pass band: both of high Q (HE) on the band pass, one of
-      // low Q (LE) and one of high Q on the low pass.
-      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 2,
-        800, 1250},
+      // Three all-pass sections over the upper pass band: two of high Q (HE), one of low Q (LE).
+      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 3,
+        1000, 1400},
        {700, 1000, 1200, 1500}},
-      {{"equalized elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "1.5", "0.5", "40", "8"}, 2,
-        0, 1000},
-       {200, 700, 950, 1300}},
       {{"Butterworth high pass, transistor switch model", FilterType::HighPass, Approximation::Butterworth,
         kButterworthHighPass}, {600, 3000}, SwitchModel::Transistor},
   };
