@@ -18,7 +18,7 @@ ScKind ScStageKind(const DesignState& d, int stage);
 
 // Ok, or the first stage whose ratios would divide by zero (D0, D2 or T = D2 + D1 + D0) or
 // take the root of a negative number; the stage table is then left exactly as it was.
-struct ScSynthesisResult {
+struct [[nodiscard]] ScSynthesisResult {
   bool ok = true;
   int badStage = 0;
 };

@@ -263,6 +263,32 @@ TEST(Equalizer, BadSpec) {
   EXPECT_FALSE(ReadEqualizerSpec(d, "19", "0", "1"));
 }
 
+// Forward Euler cannot take a section with Q = 1/2 and Wo T = 1 (its divisor
+// 1 - Wo T / Q + (Wo T)^2 is 0): the sections are not transformed and not appended.
+TEST(Equalizer, ASectionThatCannotBeTransformedIsNotAppended) {
+  DesignState d = Chebyshev5();
+  d.DataType = DataType::Sampled;
+  d.SToZMethod = SToZMethod::ForwardEuler;
+  d.ClockFreq = 65536.0;  // a power of two: Wo T is exactly 1
+  ASSERT_TRUE(TransformSToZ(d).ok);
+  d.EqStageCount = 2;
+  d.Q[4] = 0.8, d.Wo[4] = 5000.0;
+  d.Q[5] = 0.5, d.Wo[5] = 65536.0;
+  const DesignState before = d;
+  const TransformResult sections = TransformSectionsToZ(d, 2);
+  EXPECT_FALSE(sections.ok);
+  EXPECT_EQ(sections.badStage, 5);
+  EXPECT_EQ(d.N2, before.N2);  // not even the section that could be transformed
+  const TransformResult appended = AppendSections(d, 2);
+  EXPECT_FALSE(appended.ok);
+  EXPECT_EQ(appended.badStage, 5);
+  EXPECT_EQ(d.StageCount, 3);
+  EXPECT_EQ(d.Order, 5);
+  EXPECT_EQ(d.Approximation, Approximation::Chebyshev);
+  EXPECT_EQ(d.N2, before.N2);
+  EXPECT_EQ(TransformFailureText(appended), "Stage 5 cannot be transformed - nothing changed");
+}
+
 TEST(Equalizer, SampledSectionsGetTheirOwnZCoefficients) {
   DesignState d = Chebyshev5();
   d.DataType = DataType::Sampled;
