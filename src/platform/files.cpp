@@ -118,6 +118,30 @@ bool FromDisk(const std::string& name, std::string* out) {
   return true;
 }
 
+// Without O_NONBLOCK a pipe nobody reads would stall the program in open; once open, the
+// writes may wait for the reader. A reader that goes away fails the write with EPIPE.
+bool WriteInPlace(const std::string& target, const std::string& bytes, std::string* error) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, Reason());
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  int writeError = 0;
+  bool ok = WriteAll(fd, bytes, &writeError);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    writeError = errno;
+  }
+  if (!ok) SetError(error, std::strerror(writeError));
+  return ok;
+}
+
 }  // namespace
 
 FileSizeLimitGuard::FileSizeLimitGuard() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {}
@@ -220,6 +244,9 @@ bool DiskFileSystem::WriteFile(const std::string& programName, const std::string
     SetError(error, std::strerror(EISDIR));
     return false;
   }
+  // A device or a named pipe (-o /dev/stdout) takes the bytes themselves: renaming a
+  // temporary file over it would put a plain file in its place.
+  if (hadOld && !S_ISREG(old.st_mode)) return WriteInPlace(target, bytes, error);
 
   std::string temp = JoinPath(DirectoryPart(target), "." + FileNamePart(target) + ".XXXXXX");
   std::vector<char> name(temp.begin(), temp.end());

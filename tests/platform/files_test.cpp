@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,33 @@ TEST(DiskFileSystem, FileSizeLimitFailsTheWriteNotTheProgram) {
     EXPECT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
     if (WIFEXITED(status)) { EXPECT_EQ(WEXITSTATUS(status), 0) << c.what; }
   }
+}
+
+// A device or a named pipe (-o /dev/stdout) is written to, never replaced by a plain file;
+// a pipe nobody reads fails at once instead of waiting.
+TEST(DiskFileSystem, NamedPipeIsWrittenToNotReplaced) {
+  ScratchDir dir;
+  DiskFileSystem fs;
+  const std::string pipe = dir / "out.sos";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  auto stillAPipe = [&pipe] {
+    struct stat st {};
+    return ::lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+  std::string error;
+  EXPECT_FALSE(fs.WriteFile(pipe, "nobody reads", &error));
+  EXPECT_EQ(error, "No such device or address");
+  EXPECT_TRUE(stillAPipe());
+
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(fs.WriteFile(pipe, "1 2 3\n", &error)) << error;
+  char got[16] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 6);
+  EXPECT_STREQ(got, "1 2 3\n");
+  ::close(reader);
+  EXPECT_TRUE(stillAPipe());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.sos"});  // no temporary file either
 }
 
 TEST(DiskFileSystem, ReadOnlyDirectoryRefusesAndKeepsTheOldFile) {
