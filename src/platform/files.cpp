@@ -67,56 +67,6 @@ void SortEntries(std::vector<DirEntry>& entries) {
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
 }
 
-// The program's names are code page 437 bytes, as typed and shown; the disk's are UTF-8, as
-// every other program reads them ("caf\x82.fil" is "café.fil" on disk).
-std::string OnDisk(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x80) {
-      out += c;
-      continue;
-    }
-    const char32_t u = Cp437ToUnicode(b);
-    if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return out;
-}
-
-// The program's name for a name on disk; false when it is no UTF-8 or holds a character
-// code page 437 lacks (such a file could not be named back).
-bool FromDisk(const std::string& name, std::string* out) {
-  out->clear();
-  for (std::size_t i = 0; i < name.size();) {
-    const auto b = static_cast<std::uint8_t>(name[i]);
-    if (b < 0x80) {
-      *out += name[i++];
-      continue;
-    }
-    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= name.size()) return false;
-    char32_t u = b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<std::uint8_t>(name[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      u = (u << 6) | (c & 0x3F);
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    int byte = -1;
-    for (int cp = 0x80; cp <= 0xFF && byte < 0; ++cp) {
-      if (Cp437ToUnicode(static_cast<std::uint8_t>(cp)) == u) byte = cp;
-    }
-    if (byte < 0) return false;
-    *out += static_cast<char>(byte);
-  }
-  return true;
-}
 
 // Without O_NONBLOCK a pipe nobody reads would stall the program in open; once open, the
 // writes may wait for the reader. A reader that goes away fails the write with EPIPE.
@@ -143,6 +93,53 @@ bool WriteInPlace(const std::string& target, const std::string& bytes, std::stri
 }
 
 }  // namespace
+
+std::string DiskNameOf(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+      continue;
+    }
+    const char32_t u = Cp437ToUnicode(b);
+    if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
+}
+
+bool ProgramNameOf(const std::string& name, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < name.size();) {
+    const auto b = static_cast<std::uint8_t>(name[i]);
+    if (b < 0x80) {
+      *out += name[i++];
+      continue;
+    }
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+    if (extra < 0 || i + static_cast<std::size_t>(extra) >= name.size()) return false;
+    char32_t u = b & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto c = static_cast<std::uint8_t>(name[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      u = (u << 6) | (c & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    int byte = -1;
+    for (int cp = 0x80; cp <= 0xFF && byte < 0; ++cp) {
+      if (Cp437ToUnicode(static_cast<std::uint8_t>(cp)) == u) byte = cp;
+    }
+    if (byte < 0) return false;
+    *out += static_cast<char>(byte);
+  }
+  return true;
+}
 
 FileSizeLimitGuard::FileSizeLimitGuard() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {}
 
@@ -179,6 +176,10 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }
 
 // ---------------------------------------------------------------- disk
+
+std::string DiskFileSystem::OnDisk(const std::string& name) const {
+  return names_ == NameBytes::AsOnDisk ? name : DiskNameOf(name);
+}
 
 bool DiskFileSystem::Exists(const std::string& programName) {
   const std::string path = OnDisk(programName);
@@ -295,7 +296,12 @@ std::vector<DirEntry> DiskFileSystem::List(const std::string& dir, const std::st
   const bool atRoot = ::realpath(where.c_str(), resolved) != nullptr && std::strcmp(resolved, "/") == 0;
   while (const dirent* e = ::readdir(handle)) {
     std::string name;
-    if (std::strcmp(e->d_name, ".") == 0 || !FromDisk(e->d_name, &name)) continue;
+    if (std::strcmp(e->d_name, ".") == 0) continue;
+    if (names_ == NameBytes::AsOnDisk) {
+      name = e->d_name;
+    } else if (!ProgramNameOf(e->d_name, &name)) {
+      continue;
+    }
     struct stat st {};
     if (::stat(JoinPath(where, e->d_name).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {

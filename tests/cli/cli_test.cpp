@@ -34,7 +34,7 @@ class CliDisk : public ::testing::Test {
   CliRun Run(const std::vector<std::string>& args) { return RunCliWith(files, args); }
 
   ScratchDir dir;
-  DiskFileSystem files;
+  DiskFileSystem files{NameBytes::AsOnDisk};  // as talverne-cli's main has it
 };
 
 struct BadCase {
@@ -164,6 +164,31 @@ TEST_F(CliDisk, ShowGivesTheAchievedFiguresAndTheVerdict) {
   EXPECT_NE(r.out.find("not met"), std::string::npos) << r.out;
   const CliRun met = Run({"show", dir / "lps.fil"});
   EXPECT_EQ(met.out.find("not met"), std::string::npos) << met.out;
+}
+
+// Paths are the shell's, named as on disk; the design file records the program's own name,
+// under which talverne lists, opens and saves it again.
+TEST_F(CliDisk, NamesAreThoseOnDiskAndTheRecordHoldsTheProgramsName) {
+  ASSERT_EQ(Run(With(kLowPass, {"--elliptic", "-o", dir / "caf\u00e9.fil"})).rc, 0);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / "caf\u00e9.fil"));
+  EXPECT_EQ(LoadWritten(files, dir / "caf\u00e9.fil")->FileName, "caf\x82.fil");
+  DiskFileSystem program;
+  bool listed = false;
+  for (const DirEntry& e : program.List(dir.path(), "*.fil")) listed |= e.name == "caf\x82.fil";
+  EXPECT_TRUE(listed);
+
+  const CliRun show = Run({"show", dir / "caf\u00e9.fil"});
+  EXPECT_EQ(show.rc, 0) << show.err;
+  EXPECT_TRUE(show.out.starts_with("caf\u00e9.fil: low-pass")) << show.out;
+  const CliRun json = Run({"export", dir / "caf\u00e9.fil", "--format", "json"});
+  EXPECT_NE(json.out.find("\"FileName\": \"caf\\u00e9.fil\""), std::string::npos) << json.out;
+
+  // A name the record cannot hold is refused, and nothing is written.
+  const std::vector<std::string> before = dir.Names();
+  const CliRun far = Run(With(kLowPass, {"--elliptic", "-o", dir / "\u6ee4\u6ce2.fil"}));
+  EXPECT_EQ(far.rc, 1);
+  EXPECT_NE(far.err.find("code page 437"), std::string::npos) << far.err;
+  EXPECT_EQ(dir.Names(), before);
 }
 
 TEST_F(CliDisk, DesignWithoutApproximationPrintsTheFourOrders) {
