@@ -695,7 +695,10 @@ int RunCli(std::span<const std::string> args, FileSystem& files, std::ostream& o
     Options o;
     const std::string problem = ParseOptions(rest, sub.options, o);
     if (!problem.empty()) return c.Usage(problem);
-    return sub.run(c, o);
+    const int rc = sub.run(c, o);
+    // Text that never arrived (a full disk behind a redirection) is no success.
+    if (!out.flush()) return c.Refuse("Cannot write standard output");
+    return rc;
   }
   err << "talverne-cli: unknown subcommand " << args[0] << "\n";
   return TopUsage(err, kCliUsage);

@@ -308,6 +308,22 @@ TEST_F(CliDisk, HelpOfEachSubcommandExitsZero) {
   }
 }
 
+// Standard output that takes nothing (a full disk behind "> out.sos") fails the command: a
+// script must not take a cut export for a whole one.
+TEST_F(CliDisk, OutputThatCannotBeWrittenFailsTheCommand) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  } full;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"export", dir / "lps.fil", "--format", "sos"}, {"show", dir / "lp.fil"}, kLowPass}) {
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(args, files, out, err), kCliRefused) << args[0];
+    EXPECT_NE(err.str().find("Cannot write standard output"), std::string::npos) << err.str();
+  }
+}
+
 TEST(CliFrequency, SuffixesAndPlainHertz) {
   struct Case {
     const char* text;
