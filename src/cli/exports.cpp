@@ -245,6 +245,8 @@ ZSections ZSectionsOf(const DesignState& d) {
 }
 
 ExportResult ExportText(const DesignState& d, ExportFormat f, const std::string& name) {
+  const bool sections = f != ExportFormat::Json && f != ExportFormat::Csv;
+  if (sections && StageSlotsInUse(d) == 0) return {false, "Nothing designed yet!"};
   if (IsZDomainFormat(f)) {
     if (d.DataType != DataType::Sampled) return {false, "A continuous design has no z-domain sections"};
     const ZSections z = ZSectionsOf(d);

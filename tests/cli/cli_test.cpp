@@ -308,6 +308,24 @@ TEST_F(CliDisk, HelpOfEachSubcommandExitsZero) {
   }
 }
 
+// A record without stages (every stage deleted in the Coefficients window) has no sections
+// to export: an empty sos file or a C array of none is refused, not written.
+TEST_F(CliDisk, DesignWithoutStagesExportsNoSections) {
+  auto d = LoadWritten(files, dir / "lps.fil");
+  d->StageCount = 0;
+  d->Order = 0;
+  d->Approximation = Approximation::User;
+  std::string reason;
+  ASSERT_TRUE(files.WriteFile(dir / "none.fil", EncodeDesignRecord(RecordFromDesign(*d)), &reason)) << reason;
+  for (const char* format : {"sos", "sos-analog", "zpk", "c-header"}) {
+    const CliRun r = Run({"export", dir / "none.fil", "--format", format, "-o", dir / "none.out"});
+    EXPECT_EQ(r.rc, 1) << format;
+    EXPECT_NE(r.err.find("Nothing designed yet!"), std::string::npos) << format << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.out")) << format;
+  }
+  EXPECT_EQ(Run({"export", dir / "none.fil", "--format", "json"}).rc, 0);  // the record itself still reads
+}
+
 // Standard output that takes nothing (a full disk behind "> out.sos") fails the command: a
 // script must not take a cut export for a whole one.
 TEST_F(CliDisk, OutputThatCannotBeWrittenFailsTheCommand) {
