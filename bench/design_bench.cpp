@@ -13,7 +13,7 @@
 #include "platform/memory_terminal.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/program.h"
 
 namespace talverne {

@@ -3,8 +3,8 @@
 
 #include "coefficients/s_to_z.h"
 #include "core/design_state.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

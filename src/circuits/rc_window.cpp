@@ -11,8 +11,8 @@
 #include "circuits/component_values.h"
 #include "circuits/rc_synthesis.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

@@ -7,8 +7,8 @@
 #include "coefficients/stage_table.h"
 #include "coefficients/stage_windows.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/numbers.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 

@@ -10,8 +10,8 @@
 #include "coefficients/s_to_z.h"
 #include "files/file_problem.h"
 #include "platform/files.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 

@@ -7,8 +7,8 @@
 #include "files/file_problem.h"
 #include "files/reports.h"
 #include "platform/files.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 

@@ -5,8 +5,8 @@
 
 #include "core/numbers.h"
 #include "files/reports.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 

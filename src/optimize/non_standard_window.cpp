@@ -8,8 +8,8 @@
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
 #include "optimize/window_parts.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

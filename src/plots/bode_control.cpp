@@ -8,8 +8,8 @@
 #include "core/numbers.h"
 #include "platform/text_kit.h"
 #include "plots/plots.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

@@ -8,8 +8,8 @@
 #include "platform/graphics.h"
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

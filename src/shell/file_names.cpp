@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "platform/files.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 #include "shell/file_names.h"
 #include "shell/main_menu.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "coefficients/s_to_z.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "circuits/rc_synthesis.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

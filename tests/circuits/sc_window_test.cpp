@@ -6,8 +6,8 @@
 
 #include "circuits/sc_synthesis.h"
 #include "coefficients/s_to_z.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

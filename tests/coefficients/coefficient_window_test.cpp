@@ -8,7 +8,7 @@
 #include "coefficients/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

@@ -7,7 +7,7 @@
 
 #include "coefficients/s_to_z.h"
 #include "design/order_estimation.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

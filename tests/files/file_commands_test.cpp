@@ -12,7 +12,7 @@
 #include "files/file_problem.h"
 #include "files/reports.h"
 #include "files/warning_probe.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {

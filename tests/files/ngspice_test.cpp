@@ -19,7 +19,7 @@
 #include "design/synthesis.h"
 #include "optimize/equalizer.h"
 #include "plots/response.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/numbers.h"
 #include "optimize/equalizer.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

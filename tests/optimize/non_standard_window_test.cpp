@@ -3,7 +3,7 @@
 #include "coefficients/s_to_z.h"
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

@@ -7,7 +7,7 @@
 
 #include "core/numbers.h"
 #include "platform/text_kit.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {

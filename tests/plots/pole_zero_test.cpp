@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "plots/plots.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 
 namespace talverne {
