@@ -217,10 +217,10 @@ void ResizeDialog(DesignState& d, Platform& p) {
   CloseWindow(kit);
 }
 
-void ShowRcWindow(DesignState& d, Platform& p, int command) {
+void ShowRcWindow(DesignState& d, Platform& p, Command command) {
   TextKit& kit = p.kit;
   RcTable table;
-  table.towThomas = command == kTowThomasCommand;
+  table.towThomas = command == Command::TowThomas;
   OpenWindow(kit, "rcw", 1, 3, 80, 25, true, kCircuitWindowAttr, kCircuitWindowAttr, kCircuitTitleAttr, " RC Biquads ");
   kit.HideCursor();
   kit.DrawTexts(kRcTexts);
@@ -251,7 +251,7 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
   kit.ShowCursor();
 }
 
-void RcBiquadsCommand(DesignState& d, Platform& p, int command) {
+void RcBiquadsCommand(DesignState& d, Platform& p, Command command) {
   // The base capacitor chosen last is kept for the whole run, for stages outside the table.
   static RcBaseMemory memory;
   for (int i = 1; i <= d.StageCount; ++i) {

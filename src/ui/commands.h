@@ -1,14 +1,50 @@
 #pragma once
-// The entry points the command loop calls, one per window or writer. Each subsystem
-// defines its own; every one opens its window or writes its file, tells the user about
-// problems itself, and returns when done.
+// The main menu's commands and the entry points the command loop calls, one per window or
+// writer. Each subsystem defines its own; every one opens its window or writes its file,
+// tells the user about problems itself, and returns when done.
 
+#include <cstdint>
 #include <string>
 
 #include "core/design_state.h"
 #include "platform/platform.h"
 
 namespace talverne {
+
+// The codes the menu tree gives: a title's code is its digit, an item's adds one digit.
+enum class Command : std::int32_t {
+  None = 0,  // Esc at the top bar
+  File = 1,
+  Open = 11,
+  Save = 12,
+  SaveAs = 13,
+  Append = 14,
+  PrintSummary = 15,
+  Netlist = 16,
+  KorvexNetlist = 161,
+  SwitcapNetlist = 162,
+  Quit = 17,
+  Specify = 2,
+  LowPass = 21,
+  HighPass = 22,
+  BandPass = 23,
+  BandReject = 24,
+  NonStandard = 25,
+  DelayEqualize = 26,
+  Preferences = 27,
+  Coefficients = 3,
+  SDomainTable = 31,
+  ZDomainTable = 32,
+  Circuits = 4,
+  RcBiquads = 41,
+  AkerbergMossberg = 411,
+  TowThomas = 412,
+  ScBiquads = 42,
+  Plots = 5,
+  Bode = 51,
+  SPoleZero = 52,
+  ZPoleZero = 53,
+};
 
 // Specify
 void StandardFunctionsWindow(DesignState& d, Platform& p, FilterType type, bool justOpened);
@@ -21,14 +57,14 @@ void CoefficientWindow(DesignState& d, Platform& p);
 
 // Circuits
 // Base values, per-stage synthesis for stages 1..StageCount, then the RC biquads window;
-// command is 411 (Akerberg-Mossberg) or 412 (Tow-Thomas).
-void RcBiquadsCommand(DesignState& d, Platform& p, int command);
+// command is AkerbergMossberg or TowThomas.
+void RcBiquadsCommand(DesignState& d, Platform& p, Command command);
 // Switched-capacitor synthesis, then its window (a warning and no window when it fails).
 void ScBiquadsCommand(DesignState& d, Platform& p);
 
 // Plots
 void BodePlotControl(DesignState& d, Platform& p);
-void PoleZeroPlot(DesignState& d, Platform& p, int command);  // 52 s plane, 53 z plane
+void PoleZeroPlot(const DesignState& d, Platform& p, Command command);  // SPoleZero or ZPoleZero
 
 // Files: each warns about its own failures.
 void SaveDesign(DesignState& d, Platform& p, const std::string& path);
