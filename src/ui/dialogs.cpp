@@ -144,7 +144,7 @@ void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings) {
   }
 }
 
-void RegisterEditKeys(TextKit& kit) {
+std::span<const EditKeyBinding> StandardEditKeys() {
   static constexpr EditKeyBinding kBindings[] = {
       {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
       {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
@@ -152,8 +152,10 @@ void RegisterEditKeys(TextKit& kit) {
       {27, keys::F7, "Error Adding Command F7"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
       {kCmdDown, keys::Down, "Error Adding Down Key"},
   };
-  AddEditKeys(kit, kBindings);
+  return kBindings;
 }
+
+void RegisterEditKeys(TextKit& kit) { AddEditKeys(kit, StandardEditKeys()); }
 
 void FindLastDot(std::string_view name, int& dotPos, bool& found) {
   found = false;
