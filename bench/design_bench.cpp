@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "design/achieved.h"
 #include "design/order_estimation.h"
 #include "design/special_functions.h"
 #include "design/synthesis.h"
@@ -68,6 +69,26 @@ void BM_EllipticBandPassOrder30(benchmark::State& state) {
                      Approximation::Elliptic, 30);
 }
 BENCHMARK(BM_EllipticBandPassOrder30);
+
+// The achieved figures of the largest designs, continuous and sampled: 15 stages over a
+// pass band and two stop bands.
+void BM_MeasureAchievedBandPassOrder30(benchmark::State& state) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  d.DataType = state.range(0) ? DataType::Sampled : DataType::Continuous;
+  FindOrder(d, std::vector<std::string>{"0.95", "1", "2", "2.1", "0.5", "127", state.range(0) ? "200" : ""});
+  d.Approximation = Approximation::Elliptic;
+  if (DesignStandard(d, Approximation::Elliptic).result != DesignResult::Ok || d.Order != 30) {
+    state.SkipWithError("not the intended design");
+    return;
+  }
+  for (auto _ : state) {
+    const AchievedFigures a = MeasureAchieved(d);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_MeasureAchievedBandPassOrder30)->Arg(0)->Arg(1);
 
 struct MemoryPlatform {
   MemoryTerminal terminal;

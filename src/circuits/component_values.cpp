@@ -41,6 +41,14 @@ std::span<const int> ResistorSeries(int family) {
   }
 }
 
+std::span<const int> CapacitorSeries(int family) {
+  switch (family) {
+    case kCapacitors5Percent: return SeriesE24();
+    case kCapacitors10Percent: return SeriesE12();
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::span<const int> SeriesE12() { return kE12; }
@@ -74,7 +82,7 @@ double RoundToSeries(double x, std::span<const int> series, PartKind kind) {
 
 void RoundComponents(DesignState& d, int resistorFamily, int capacitorFamily) {
   const std::span<const int> resistors = ResistorSeries(resistorFamily);
-  const std::span<const int> capacitors = capacitorFamily == kCapacitors5Percent ? SeriesE24() : std::span<const int>{};
+  const std::span<const int> capacitors = CapacitorSeries(capacitorFamily);
   const bool withC3 = d.CircuitType == CircuitType::AkerbergMossberg;
   for (int i = 1; i <= d.StageCount; ++i) {
     if (!resistors.empty()) {

@@ -11,6 +11,8 @@ namespace talverne {
 // Family codes of the Select Component Families dialog.
 inline constexpr int kResistorsNone = 1, kResistors1Percent = 2, kResistors5Percent = 3, kResistors10Percent = 4;
 inline constexpr int kCapacitorsNone = 1, kCapacitors5Percent = 2;
+// Not offered by the dialog; for callers that round capacitors to E12.
+inline constexpr int kCapacitors10Percent = 3;
 
 // The mantissas of one decade in hundredths (E12: 100, 120, ... 820), entry l for l = 0..n-1.
 std::span<const int> SeriesE12();

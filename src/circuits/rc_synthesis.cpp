@@ -161,4 +161,11 @@ void AnalyzeRcStages(DesignState& d) {
   }
 }
 
+void SynthesizeRcStages(DesignState& d, RcBaseMemory& memory) {
+  for (int i = 1; i <= d.StageCount; ++i) {
+    const RcBaseValues base = ChooseRcBaseValues(d, i, memory);
+    SynthesizeRcStage(d, i, base.R, base.R, base.C);
+  }
+}
+
 }  // namespace talverne

@@ -33,6 +33,9 @@ RcBaseValues ChooseRcBaseValues(const DesignState& d, int stage, RcBaseMemory& m
 // K2, K1, K0, Q, Wo and the positive base values Ra, Rb (ohm) and C (farad).
 void SynthesizeRcStage(DesignState& d, int stage, double Ra, double Rb, double C);
 
+// Every stage 1..StageCount from its base values (Ra = Rb = R), as the RC command makes them.
+void SynthesizeRcStages(DesignState& d, RcBaseMemory& memory);
+
 // K2, K1, K0, Q, Wo of stages 1..StageCount from their parts: what the circuit really does.
 void AnalyzeRcStages(DesignState& d);
 

@@ -255,10 +255,7 @@ void ShowRcWindow(DesignState& d, Platform& p, Command command) {
 void RcBiquadsCommand(DesignState& d, Platform& p, Command command) {
   // The base capacitor chosen last is kept for the whole run, for stages outside the table.
   static RcBaseMemory memory;
-  for (int i = 1; i <= d.StageCount; ++i) {
-    const RcBaseValues base = ChooseRcBaseValues(d, i, memory);
-    SynthesizeRcStage(d, i, base.R, base.R, base.C);
-  }
+  SynthesizeRcStages(d, memory);
   ShowRcWindow(d, p, command);
 }
 

@@ -1,6 +1,7 @@
 #include "core/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,12 @@ std::string ExactNumberText(double x) {
     if (*c != '+') text += *c;
   }
   return text;
+}
+
+std::string RoundTripText(double x) {
+  char buffer[40];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 17).ptr;
+  return std::string(buffer, end);
 }
 
 }  // namespace talverne

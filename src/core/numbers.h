@@ -30,4 +30,8 @@ std::string FormatExponent(double x, int w, int d, ExponentStyle style);
 // re-reads without showing them.
 std::string ExactNumberText(double x);
 
+// Seventeen significant digits, which any reader turns back into the same double: for
+// numbers handed to other programs. "inf", "-inf" or "nan" for the non-finite values.
+std::string RoundTripText(double x);
+
 }  // namespace talverne

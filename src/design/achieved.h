@@ -19,7 +19,10 @@ struct AchievedFigures {
 
 // Measured in the s domain for continuous designs and in the z domain (no sample-and-hold
 // factor) at the typed edges for sampled ones, on a grid dense enough to find every ripple
-// peak. Reads only the record.
+// peak. Reads only the record. Any design of a low, high, band pass or band reject counts,
+// edited ones (Approximation User) too; there is none to measure while Approximation is
+// None, without stages, when the specified edges (or, sampled, the clock) break their
+// rules, or when the pass or stop band has no gain at all.
 AchievedFigures MeasureAchieved(const DesignState& d);
 
 }  // namespace talverne

@@ -8,6 +8,7 @@
 
 #include "core/frequency_units.h"
 #include "core/numbers.h"
+#include "design/achieved.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
 #include "ui/commands.h"
@@ -25,6 +26,11 @@ constexpr std::uint8_t kFrame = 20;
 constexpr std::uint8_t kField = 112;
 constexpr std::uint8_t kHint = 116;
 constexpr std::uint8_t kEditing = 126;
+constexpr std::uint8_t kMissed = 28;  // an achieved figure short of the specification
+
+// The achieved ripple and attenuation stand in the prewarped edges' column, up to the frame.
+constexpr int kAchievedCol = 52;
+constexpr int kAchievedWidth = 28;
 
 // Fixed texts shared by both layouts: row, column, attribute, text.
 constexpr ScreenText kTopTexts[] = {
@@ -165,11 +171,13 @@ class StandardWindow {
           if (d_.Approximation != Approximation::None) {
             d_.Approximation = Approximation::None;
             EraseOkMarks();
+            ClearAchieved();
           }
           break;
         case FormEvent::F3:
           d_.Approximation = Approximation::None;
           EraseOkMarks();
+          ClearAchieved();
           FindOrderAndShow();
           break;
         case FormEvent::F4: Design(Approximation::Butterworth); break;
@@ -186,6 +194,7 @@ class StandardWindow {
  private:
   bool Band() const { return layout_.fieldCount == 7; }
   int CutoffRow(int i) const { return layout_.fields[static_cast<std::size_t>(i - 1)].row; }
+  int RippleRow() const { return CutoffRow(layout_.cutoffCount + 1); }  // the attenuation follows
 
   void Open() {
     d_.FilterType = type_;
@@ -206,6 +215,7 @@ class StandardWindow {
     else
       ShowNotApplicable();
     if (d_.ButterworthOrder != 0 || d_.ChebyshevOrder != 0 || d_.EllipticOrder != 0) ShowOrders();
+    ShowAchieved();
     for (int i = 1; i <= layout_.fieldCount; ++i) DrawField(i);
     DrawUnits();
   }
@@ -304,6 +314,30 @@ class StandardWindow {
     kit_.FastWrite(text(d_.EllipticOrder), row + 3, 25, kLabel);
   }
 
+  // What the design reaches, beside the ripple and attenuation it was asked for; nothing
+  // while there is no design to measure.
+  void ShowAchieved() {
+    const AchievedFigures a = MeasureAchieved(d_);
+    if (!a.measured) {
+      ClearAchieved();
+      return;
+    }
+    ShowAchievedFigure(RippleRow(), a.rippleDb, a.rippleMet);
+    ShowAchievedFigure(RippleRow() + 1, a.attenDb, a.attenMet);
+  }
+
+  void ShowAchievedFigure(int row, double db, bool met) {
+    std::string number = FormatFixed(db, 12, 2);
+    number.erase(0, number.find_first_not_of(' '));
+    kit_.FastWrite(std::string(kAchievedWidth, ' '), row, kAchievedCol, kLabel);
+    kit_.FastWrite("achieved " + number + " dB", row, kAchievedCol, met ? kLabel : kMissed);
+  }
+
+  void ClearAchieved() {
+    for (int row : {RippleRow(), RippleRow() + 1})
+      kit_.FastWrite(std::string(kAchievedWidth, ' '), row, kAchievedCol, kLabel);
+  }
+
   void EraseOkMarks() {
     for (int k = 0; k < 4; ++k) kit_.FastWrite("  ", layout_.approxRow + k, 46, kLabel);
   }
@@ -363,28 +397,25 @@ class StandardWindow {
     const DesignOutcome outcome = DesignStandard(d_, a);
     switch (outcome.result) {
       case DesignResult::Ok:
+        ShowAchieved();
         break;
       case DesignResult::NoOrder:
-        ShowWarning(kit_, kNoOrderText);
+        ShowAchieved();
+        ShowWarning(kit_, DesignFailureText(outcome));
         break;
       case DesignResult::TooHigh:
         // Over a design the refusal keeps it under the new name; with none (after F2 or F3)
         // the stages left are of another specification or data type, not a design.
         if (previous == Approximation::None) d_.Approximation = Approximation::None;
-        ShowWarning(kit_, kTooHighText);
+        ClearAchieved();
+        ShowWarning(kit_, DesignFailureText(outcome));
         return;
       case DesignResult::NoConvergence:
+      case DesignResult::OutOfRange:
+      case DesignResult::BadTransform:
         // Nothing was designed: the design that was there stays, with its mark.
         d_.Approximation = previous;
-        ShowWarning(kit_, kNoConvergenceText);
-        return;
-      case DesignResult::OutOfRange:
-        d_.Approximation = previous;
-        ShowWarning(kit_, kOutOfRangeText);
-        return;
-      case DesignResult::BadTransform:
-        d_.Approximation = previous;
-        ShowWarning(kit_, "Stage " + IntToText(static_cast<std::int16_t>(outcome.badStage)) + " cannot be transformed to the z domain");
+        ShowWarning(kit_, DesignFailureText(outcome));
         return;
     }
     EraseOkMarks();

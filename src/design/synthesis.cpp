@@ -422,6 +422,19 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   }
 }
 
+std::string DesignFailureText(const DesignOutcome& outcome) {
+  switch (outcome.result) {
+    case DesignResult::Ok: return {};
+    case DesignResult::NoOrder: return kNoOrderText;
+    case DesignResult::TooHigh: return kTooHighText;
+    case DesignResult::NoConvergence: return kNoConvergenceText;
+    case DesignResult::OutOfRange: return kOutOfRangeText;
+    case DesignResult::BadTransform:
+      return "Stage " + std::to_string(outcome.badStage) + " cannot be transformed to the z domain";
+  }
+  return kOutOfRangeText;
+}
+
 DesignOutcome DesignStandard(DesignState& d, Approximation approximation) {
   if (d.ButterworthOrder == 0 && d.ChebyshevOrder == 0 && d.EllipticOrder == 0) return {DesignResult::NoOrder};
   std::int16_t order = 0;

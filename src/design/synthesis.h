@@ -2,6 +2,8 @@
 // Standard design: the normalized low-pass prototype of each approximation, its stages
 // sorted, transformed to the filter type at the real frequencies, and their gains scaled.
 
+#include <string>
+
 #include "core/design_state.h"
 
 namespace talverne {
@@ -25,6 +27,8 @@ struct DesignOutcome {
   DesignResult result = DesignResult::Ok;
   int badStage = 0;  // BadTransform: the stage the s-to-z transformation refused
 };
+// The warning for a failed outcome (empty for Ok).
+std::string DesignFailureText(const DesignOutcome& outcome);
 
 // Replaces the stage table with a design of the approximation the caller has set in
 // d.Approximation. TooHigh leaves Order at the refused value; every other failure leaves

@@ -10,6 +10,11 @@ namespace talverne {
 
 // The FILTER DESIGN SUMMARY as the printer receives it: CR LF lines, form feeds.
 std::string DesignSummaryText(const DesignState& d, const std::string& fileName);
+// Its parts, in the same CR LF lines: the specification, the s- and (sampled) z-domain
+// stage tables, and the circuit's parts (empty without a circuit).
+std::string SummarySpecificationText(const DesignState& d);
+std::string SummaryStageTablesText(const DesignState& d);
+std::string SummaryCircuitText(const DesignState& d);
 
 // The Korvex (SPICE syntax) netlist of the implemented circuit; CircuitType must not be None.
 std::string KorvexNetlistText(const DesignState& d);

@@ -160,6 +160,15 @@ void ScCircuit(Report& r, const DesignState& d, int count) {
   r.Empty(2);
 }
 
+void Circuit(Report& r, const DesignState& d, int count) {
+  switch (d.CircuitType) {
+    case CircuitType::TowThomas: RcCircuit(r, d, count, false); break;
+    case CircuitType::AkerbergMossberg: RcCircuit(r, d, count, true); break;
+    case CircuitType::SwitchedCapacitor: ScCircuit(r, d, count); break;
+    case CircuitType::None: break;
+  }
+}
+
 }  // namespace
 
 std::string DesignSummaryText(const DesignState& d, const std::string& fileName) {
@@ -170,13 +179,26 @@ std::string DesignSummaryText(const DesignState& d, const std::string& fileName)
   StageTables(r, d, count);
   // A long table pushes the circuit onto a page of its own.
   if (count >= 9) r.FormFeed();
-  switch (d.CircuitType) {
-    case CircuitType::TowThomas: RcCircuit(r, d, count, false); break;
-    case CircuitType::AkerbergMossberg: RcCircuit(r, d, count, true); break;
-    case CircuitType::SwitchedCapacitor: ScCircuit(r, d, count); break;
-    case CircuitType::None: break;
-  }
+  Circuit(r, d, count);
   r.FormFeed();
+  return r.Take();
+}
+
+std::string SummarySpecificationText(const DesignState& d) {
+  Report r;
+  Specification(r, d);
+  return r.Take();
+}
+
+std::string SummaryStageTablesText(const DesignState& d) {
+  Report r;
+  StageTables(r, d, StageSlotsInUse(d));
+  return r.Take();
+}
+
+std::string SummaryCircuitText(const DesignState& d) {
+  Report r;
+  Circuit(r, d, StageSlotsInUse(d));
   return r.Take();
 }
 

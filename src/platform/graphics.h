@@ -117,5 +117,7 @@ void RegisterGraphicsDrivers(GraphicsDevice& g, Terminal& terminal);
 
 // Writes the graphics screen as a 640 x 480 PNG. False with a reason on failure.
 bool WriteGraphicsPng(const GraphicsDevice& g, const std::string& path, std::string* error);
+// The same PNG in memory, for callers that write it through a FileSystem.
+bool EncodeGraphicsPng(const GraphicsDevice& g, std::string* bytes, std::string* error);
 
 }  // namespace talverne

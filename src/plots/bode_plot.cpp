@@ -165,9 +165,8 @@ void EraseNotice(GraphicsDevice& g) {
 
 }  // namespace
 
-void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
-              const std::string& yMinText, const std::string& yMaxText) {
-  GraphicsDevice& g = p.graphics;
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xMinText, const std::string& xMaxText,
+                  const std::string& yMinText, const std::string& yMaxText) {
   g.Initialize();
   g.SetBackgroundColor(1);
   g.SetTextStyle(GraphicsFont::Default, 0, 1);
@@ -175,6 +174,12 @@ void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const st
   DrawCaptions(g, d, xMinText, xMaxText, yMinText, yMaxText);
   DrawFrame(g);
   DrawCurve(g, d);
+}
+
+void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
+              const std::string& yMinText, const std::string& yMaxText) {
+  GraphicsDevice& g = p.graphics;
+  DrawBodePlot(g, d, xMinText, xMaxText, yMinText, yMaxText);
   p.kit.ShowGraphics(g);
 
   RunPlotKeys(g, p, {NoticeBox, EraseNotice, EraseNotice});

@@ -15,6 +15,10 @@ namespace talverne {
 void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
               const std::string& yMinText, const std::string& yMaxText);
 
+// The same screen drawn on g without showing it or waiting for keys.
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xMinText, const std::string& xMaxText,
+                  const std::string& yMinText, const std::string& yMaxText);
+
 // Default horizontal limits in hertz.
 void DefaultFreqLimits(const DesignState& d, double& low, double& high);
 // Default vertical limits in the unit of PlotQuantity (delay from the limits in plot units).

@@ -224,10 +224,13 @@ long double BodeValue(const DesignState& d, const BodeSettings& b, long double f
   return v;
 }
 
-long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j) {
-  const int steps = kPlotPoints - 1;
+long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j, int steps) {
   if (!logAxis) return fMinHz + j * (fMaxHz - fMinHz) / steps;
   return fMinHz * std::pow(10.0L, std::log10(fMaxHz / fMinHz) * j / steps);
+}
+
+long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j) {
+  return SweepFrequencyHz(logAxis, fMinHz, fMaxHz, j, kPlotPoints - 1);
 }
 
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) {

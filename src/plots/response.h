@@ -71,6 +71,8 @@ long double BodeValue(const DesignState& d, const BodeSettings& b, long double f
 inline constexpr int kPlotPoints = 151;
 // Frequency of plot point j = 0..150 in Hz, in equal or logarithmic steps from fMin to fMax.
 long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
+// The same spacing with `steps` intervals (j = 0..steps).
+long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j, int steps);
 // The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis.
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d);
 

@@ -7,8 +7,8 @@
 namespace talverne {
 
 namespace {
-
 constexpr int kMessageWidth = 59;  // interior of the MW window, columns 11..69
+}  // namespace
 
 // A message longer than the window's width goes on the following rows, broken at a blank
 // where one is near, so no text runs over the frame. At most `rows` rows.
@@ -28,6 +28,8 @@ std::vector<std::string> MessageLines(std::string_view message, int rows) {
   if (lines.empty()) lines.emplace_back();
   return lines;
 }
+
+namespace {
 
 void WriteMessage(TextKit& kit, std::string_view message, int rows, std::uint8_t attr) {
   const std::vector<std::string> lines = MessageLines(message, rows);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -23,6 +24,9 @@ void CloseWindow(TextKit& kit);  // erase and dispose of the top window
 
 // Modal red warning, after a 500 Hz beep; returns on Esc only.
 void ShowWarning(TextKit& kit, std::string_view message);
+// The rows (at most `rows`, each at most 59 characters) a warning or message shows
+// `message` in: broken at the last blank that fits, the blanks at the break dropped.
+std::vector<std::string> MessageLines(std::string_view message, int rows);
 // Information message; returns after a key press (left unread) or 3 seconds.
 void ShowMessage(TextKit& kit, std::string_view message);
 // File-name dialog; empty result when the user gave none.

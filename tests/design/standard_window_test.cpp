@@ -388,6 +388,115 @@ TEST(StandardWindow, OpeningALoadedDesignKeepsItsExactSpecification) {
   EXPECT_NEAR(d.WarpedPassCutoff, PrewarpFreq(1234.5, 12345) / 1000, 1e-9);
 }
 
+// The achieved figures at column 52 of the ripple and attenuation rows, up to the frame.
+struct Achieved {
+  std::string ripple, atten;
+  std::uint8_t rippleAttr, attenAttr;
+};
+Achieved AchievedShown(const FakePlatform& fp, int rippleRow) {
+  return {fp.Text(rippleRow, 52, 28), fp.Text(rippleRow + 1, 52, 28), fp.Attr(rippleRow, 52),
+          fp.Attr(rippleRow + 1, 52)};
+}
+
+// Each design says what it reaches: attribute 30 where it meets its specification, 28 where
+// it misses. The sampled Chebyshev low pass misses both under the modified bilinear numerators.
+TEST(StandardWindow, DesignsShowWhatTheyAchieve) {
+  struct Case {
+    const char* name;
+    FilterType type;
+    std::string keys;
+    int rippleRow;
+    const char* ripple;
+    const char* atten;
+    std::uint8_t attr;
+  };
+  const Case cases[] = {
+      {"Chebyshev", FilterType::LowPass, LowPassKeys("1", "2", "1", "40") + "F3 F5", 12, "achieved 1.00 dB",
+       "achieved 45.31 dB", 30},
+      {"modified bilinear", FilterType::LowPass, "F2 " + LowPassKeys("1.783", "3.423", "0.11", "38.3", "11.85") + "F3 F5",
+       12, "achieved 4.93 dB", "achieved 30.04 dB", 28},
+      {"band pass elliptic", FilterType::BandPass,
+       "\"0.5\" Enter \"1\" Enter \"2\" Enter \"4\" Enter \"1\" Enter \"40\" Enter \"\" Enter F3 F7", 14,
+       "achieved 1.00 dB", "achieved 50.31 dB", 30},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, c.type, c.keys);
+    const Achieved a = AchievedShown(fp, c.rippleRow);
+    EXPECT_EQ(a.ripple, PadRight(c.ripple, 28)) << c.name << "\n" << fp.Screen();
+    EXPECT_EQ(a.atten, PadRight(c.atten, 28)) << c.name;
+    EXPECT_EQ(a.rippleAttr, c.attr) << c.name;
+    EXPECT_EQ(a.attenAttr, c.attr) << c.name;
+    EXPECT_EQ(fp.Attr(c.rippleRow + 1, 52 + 16), c.attr) << c.name;  // to the last character
+  }
+}
+
+// Each figure has its own verdict: a ripple within its specification stays in 30 beside an
+// attenuation that falls short.
+TEST(StandardWindow, EachFigureHasItsOwnVerdict) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  ASSERT_TRUE(RunWindow(fp, d, FilterType::LowPass, LowPassKeys("1", "2", "1", "40") + "F3 F5 Esc"));
+  d.StopBandAtten = 46;  // the stages reach 45.31 dB
+  FakePlatform again;
+  RunWindow(again, d, FilterType::LowPass, "");
+  const Achieved a = AchievedShown(again, 12);
+  EXPECT_EQ(a.ripple, PadRight("achieved 1.00 dB", 28));
+  EXPECT_EQ(a.atten, PadRight("achieved 45.31 dB", 28));
+  EXPECT_EQ(a.rippleAttr, 30);
+  EXPECT_EQ(a.attenAttr, 28);
+}
+
+// Whatever un-makes the design takes its figures away.
+TEST(StandardWindow, UnmakingTheDesignClearsItsFigures) {
+  const std::string designed = LowPassKeys("1", "2", "1", "40", "20") + "F3 F7 ";
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"F2", designed + "F2"},
+      {"F3", designed + "F3"},
+      {"changed field and Find Order", designed + "Up Up Up Ctrl-Y \"1.5\" Enter F3"},
+      {"refused Find Order", designed + "Up Up Up Ctrl-Y \"50\" Enter F3 Esc"},  // Ap above As
+      // Butterworth needs 44 stages' worth of order here.
+      {"refused design", LowPassKeys("1", "1.2", "0.5", "60") + "F3 F7 F4 Esc"},
+      {"refused design after F3", LowPassKeys("1", "1.2", "0.5", "60") + "F3 F7 F3 F4 Esc"},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fp;
+    DesignState d = Fresh();
+    RunWindow(fp, d, FilterType::LowPass, c.keys);
+    EXPECT_EQ(WarningShown(fp), "") << c.name;
+    const Achieved a = AchievedShown(fp, 12);
+    EXPECT_EQ(a.ripple, std::string(28, ' ')) << c.name << "\n" << fp.Screen();
+    EXPECT_EQ(a.atten, std::string(28, ' ')) << c.name;
+  }
+}
+
+// The figures come back whenever the window shows a design: reopened, or just opened from a
+// file.
+TEST(StandardWindow, OpeningShowsTheFiguresOfTheDesign) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  ASSERT_TRUE(RunWindow(fp, d, FilterType::LowPass, "F2 " + LowPassKeys("1", "2", "1", "40", "20") + "F3 F4 Esc"));
+  for (bool justOpened : {false, true}) {
+    FakePlatform again;
+    DesignState e = d;
+    RunWindow(again, e, FilterType::LowPass, "", justOpened);
+    const Achieved a = AchievedShown(again, 12);
+    EXPECT_EQ(a.ripple, PadRight("achieved 0.68 dB", 28)) << justOpened << "\n" << again.Screen();
+    EXPECT_EQ(a.atten, PadRight("achieved 41.12 dB", 28)) << justOpened;
+    EXPECT_EQ(a.rippleAttr, 30);
+  }
+  // Un-made, it shows none.
+  FakePlatform unmade;
+  d.Approximation = Approximation::None;
+  RunWindow(unmade, d, FilterType::LowPass, "");
+  EXPECT_EQ(AchievedShown(unmade, 12).ripple, std::string(28, ' '));
+}
+
 TEST(StandardWindow, EscKeepsEverythingTyped) {
   FakePlatform fp;
   DesignState d = Fresh();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "design/achieved.h"
 #include "design/order_estimation.h"
 #include "plots/response.h"
 
@@ -91,16 +92,11 @@ struct Measured {
   double ripple = 0, attenuation = 0;
 };
 
-// Ripple and attenuation relative to the pass-band maximum.
+// Ripple and attenuation relative to the pass-band maximum, as the window shows them.
 Measured Measure(const DesignState& d) {
-  std::vector<Band> pass, stop;
-  Bands(d, pass, stop);
-  double passMax = -1e300, passMin = 1e300, stopMax = -1e300;
-  for (Band b : pass)
-    for (double g : Sweep(d, b)) passMax = std::max(passMax, g), passMin = std::min(passMin, g);
-  for (Band b : stop)
-    for (double g : Sweep(d, b)) stopMax = std::max(stopMax, g);
-  return {passMax - passMin, passMax - stopMax};
+  const AchievedFigures a = MeasureAchieved(d);
+  EXPECT_TRUE(a.measured);
+  return {a.rippleDb, a.attenDb};
 }
 
 const Spec kSpecs[] = {

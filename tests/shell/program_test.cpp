@@ -213,6 +213,10 @@ TEST(Program, OpeningADesignReopensTheWindowThatFitsIt) {
   EXPECT_EQ(d.FileName, "LP.fil");
   EXPECT_TRUE(fp.ScreenContains("Standard Functions")) << fp.Screen();
   EXPECT_TRUE(fp.ScreenContains("OK")) << fp.Screen();
+  // ... and with what the design achieves beside its ripple and attenuation.
+  EXPECT_EQ(fp.Text(12, 52, 17), "achieved 1.00 dB ");
+  EXPECT_EQ(fp.Text(13, 52, 17), "achieved 42.30 dB");
+  EXPECT_EQ(fp.Attr(13, 52), 30);
 }
 
 TEST(Program, OpeningAMissingFileSaysBadFile) {

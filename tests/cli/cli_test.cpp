@@ -1,0 +1,291 @@
+// talverne-cli on the disk: refusals and usage errors with their messages and exit codes,
+// nothing written by a refused command, and each subcommand on designs it made.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_support.h"
+#include "files/reports.h"
+#include "support/scratch_dir.h"
+
+namespace talverne {
+namespace {
+
+const std::vector<std::string> kLowPass = {"design", "--low-pass", "--pass", "1k", "--stop", "2k",
+                                           "--ripple", "1", "--atten", "40"};
+
+std::vector<std::string> With(std::vector<std::string> args, std::initializer_list<std::string> more) {
+  args.insert(args.end(), more);
+  return args;
+}
+
+class CliDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run(With(kLowPass, {"--elliptic", "-o", dir / "lp.fil"})).rc, 0);
+    ASSERT_EQ(Run(With(kLowPass, {"--elliptic", "--sampled", "--clock", "20k", "-o", dir / "lps.fil"})).rc, 0);
+    ScratchDir::Write(dir / "notes.txt", std::string(4000, 'x'));
+    std::filesystem::create_directory(dir / "folder");
+  }
+  CliRun Run(const std::vector<std::string>& args) { return RunCliWith(files, args); }
+
+  ScratchDir dir;
+  DiskFileSystem files;
+};
+
+struct BadCase {
+  std::vector<std::string> args;  // "@" at the start of an argument stands for the scratch directory
+  int rc;
+  const char* message;
+};
+
+const BadCase kBadCases[] = {
+    // Usage errors: the command line cannot be read.
+    {{}, 2, "usage: talverne-cli SUBCOMMAND"},
+    {{"bake"}, 2, "unknown subcommand bake"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "--fast"}, 2,
+     "unknown option --fast"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten"}, 2, "--atten needs a value"},
+    {{"design", "--low-pass", "--pass", "1q", "--stop", "2k", "--ripple", "1", "--atten", "40"}, 2,
+     "cannot read --pass '1q' as a frequency"},
+    {{"design", "--low-pass", "--pass", "1k", "--ripple", "1", "--atten", "40"}, 2, "--stop is required"},
+    {{"design", "--low-pass", "--band-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "40"}, 2,
+     "give one filter type"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--stop-low", "1", "--ripple", "1", "--atten", "40"}, 2,
+     "--stop-low is for band designs"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "--clock", "20k"}, 2,
+     "--clock is for sampled designs"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "--sampled",
+      "--clock", "20k", "--method", "tustin"},
+     2, "unknown method tustin"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "-o", "@/out.fil"}, 2,
+     "choose an approximation"},
+    {{"export", "@/lps.fil", "--format", "wav"}, 2, "unknown format wav"},
+    {{"response", "@/lp.fil", "--from", "0", "--to", "5k", "--points", "1"}, 2, "--points takes a whole number"},
+    {{"circuit", "@/lp.fil", "--switched-capacitor", "--resistors", "E12"}, 2, "--resistors and --capacitors round"},
+    {{"circuit", "@/lp.fil", "--tow-thomas", "--resistors", "E6"}, 2, "unknown resistor series E6"},
+    // Refusals: what the windows refuse, with their texts.
+    {{"design", "--low-pass", "--pass", "-1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "--elliptic", "-o",
+      "@/out.fil"},
+     1, "Bad spec value"},
+    {{"design", "--low-pass", "--pass", "2k", "--stop", "1k", "--ripple", "1", "--atten", "40", "--elliptic", "-o",
+      "@/out.fil"},
+     1, "Bad spec value"},
+    {{"design", "--band-pass", "--stop-low", "4k", "--pass-low", "2k", "--pass-high", "1k", "--stop-high", "5k",
+      "--ripple", "1", "--atten", "40", "--elliptic", "-o", "@/out.fil"},
+     1, "Bad spec value"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "1.001k", "--ripple", "0.01", "--atten", "200",
+      "--butterworth", "-o", "@/out.fil"},
+     1, "Exceeds max allowed order"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "4000", "--elliptic", "-o",
+      "@/out.fil"},
+     1, "Get Serious!!"},
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "7k", "--ripple", "1", "--atten", "40", "--elliptic",
+      "--sampled", "--clock", "20k", "-o", "@/out.fil"},
+     1, "Error in Clock Frequency"},
+    {{"show", "@/notes.txt"}, 1, "Wrong file type"},
+    {{"show", "@/missing.fil"}, 1, "cannot read"},
+    {{"show", "@/folder"}, 1, "Is a directory"},
+    {{"export", "@/lp.fil", "--format", "sos", "-o", "@/out.sos"}, 1, "A continuous design has no z-domain sections"},
+    {{"export", "@/lps.fil", "--format", "sos", "-o", "@/folder"}, 1, "Cannot write"},
+    {{"export", "@/lps.fil", "--format", "sos", "-o", "@/nowhere/out.sos"}, 1, "Cannot write"},
+    // Below a plain file no one can write, root included.
+    {{"design", "--low-pass", "--pass", "1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "--elliptic", "-o",
+      "@/notes.txt/lp.fil"},
+     1, "Cannot write"},
+    {{"response", "@/lp.fil", "--from", "5k", "--to", "1k"}, 1, "Bad plot limits"},
+    {{"response", "@/lp.fil", "--from", "0", "--to", "5k", "--log"}, 1, "Bad plot limits"},
+    {{"response", "@/lp.fil", "--from", "1", "--to", "5k", "--domain", "z"}, 1, "Your design is for continuous data"},
+    {{"circuit", "@/lps.fil", "--tow-thomas"}, 1, "Your design is for sampled data !"},
+    {{"circuit", "@/lp.fil", "--switched-capacitor"}, 1, "Your design is for Continuous Data !"},
+    {{"circuit", "@/lp.fil", "--tow-thomas", "--netlist", "@/out.SWC"}, 1, "You have not designed a SCF yet"},
+    {{"equalize", "@/lp.fil", "--sections", "25", "--from", "100", "--to", "900", "-o", "@/out.fil"}, 1, "Bad spec"},
+};
+
+TEST_F(CliDisk, BadInputGivesItsMessageAndExitCodeAndWritesNothing) {
+  const std::vector<std::string> before = dir.Names();
+  for (const BadCase& c : kBadCases) {
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a.starts_with("@") ? dir.path() + a.substr(1) : a);
+    const CliRun r = Run(args);
+    const std::string label = args.empty() ? "(no arguments)" : args[0] + " ... " + args.back();
+    EXPECT_EQ(r.rc, c.rc) << label;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << label << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << label << ": " << r.out;
+    // Neither the output nor a temporary file is left behind.
+    EXPECT_EQ(dir.Names(), before) << label;
+  }
+}
+
+TEST_F(CliDisk, RefusedDesignLeavesTheExistingFileAsItWas) {
+  const std::string old = ScratchDir::Read(dir / "lp.fil");
+  const CliRun r = Run({"design", "--low-pass", "--pass", "2k", "--stop", "1k", "--ripple", "1", "--atten", "40",
+                        "--elliptic", "-o", dir / "lp.fil"});
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_EQ(ScratchDir::Read(dir / "lp.fil"), old);
+}
+
+TEST_F(CliDisk, DesignStoresTheSpecificationAsGiven) {
+  const auto d = LoadWritten(files, dir / "lps.fil");
+  EXPECT_EQ(d->FilterType, FilterType::LowPass);
+  EXPECT_EQ(d->Approximation, Approximation::Elliptic);
+  EXPECT_EQ(d->DataType, DataType::Sampled);
+  EXPECT_EQ(d->SToZMethod, SToZMethod::ModifiedBilinear);  // as after start-up
+  EXPECT_EQ(d->PassBandCutoff, 1000.0);
+  EXPECT_EQ(d->StopBandCutoff, 2000.0);
+  EXPECT_EQ(d->ClockFreq, 20000.0);
+  EXPECT_EQ(d->FileName, "lps.fil");
+  EXPECT_GT(d->StageCount, 0);
+  // The other methods are stored too, and change the z table.
+  ASSERT_EQ(Run(With(kLowPass, {"--elliptic", "--sampled", "--clock", "20k", "--method", "forward-euler", "-o",
+                                dir / "fe.fil"}))
+                .rc,
+            0);
+  const auto fe = LoadWritten(files, dir / "fe.fil");
+  EXPECT_EQ(fe->SToZMethod, SToZMethod::ForwardEuler);
+  EXPECT_NE(fe->N1[1], d->N1[1]);
+}
+
+TEST_F(CliDisk, DesignWithoutApproximationPrintsTheFourOrders) {
+  const CliRun r = Run(kLowPass);
+  EXPECT_EQ(r.rc, 0) << r.err;
+  for (const char* name : {"Butterworth", "Chebyshev", "Inv Chebyshev", "Elliptic"})
+    EXPECT_NE(r.out.find(name), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Elliptic           4\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CliDisk, ShowPrintsSpecificationAchievedFiguresAndBothTables) {
+  const CliRun r = Run({"show", dir / "lps.fil"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("Pass band cutoff     1.00e+03 Hz"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Achieved"), std::string::npos);
+  EXPECT_NE(r.out.find("S - Domain Coefficients"), std::string::npos);
+  EXPECT_NE(r.out.find("Z - Domain Coefficients"), std::string::npos);
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
+  // The stage rows are the printed summary's.
+  const auto d = LoadWritten(files, dir / "lps.fil");
+  std::string tables = SummaryStageTablesText(*d);
+  std::erase(tables, '\r');
+  EXPECT_NE(r.out.find(tables), std::string::npos);
+}
+
+TEST_F(CliDisk, ReportIsThePrintedSummary) {
+  const CliRun r = Run({"report", dir / "lps.fil"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto d = LoadWritten(files, dir / "lps.fil");
+  EXPECT_EQ(r.out, DesignSummaryText(*d, "lps.fil"));
+}
+
+TEST_F(CliDisk, ResponseGivesOneRowPerPointWithFourColumns) {
+  const CliRun r = Run({"response", dir / "lps.fil", "--from", "100", "--to", "10k", "--points", "5", "--log",
+                        "--csv"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "frequency_hz,gain_db,phase_deg,delay_s");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6);
+  EXPECT_NE(r.out.find("\n1000,"), std::string::npos) << r.out;  // the log midpoint
+  // The sample-and-hold input changes the gain.
+  const CliRun held = Run({"response", dir / "lps.fil", "--from", "100", "--to", "10k", "--points", "5", "--log",
+                           "--csv", "--domain", "z-sh"});
+  EXPECT_NE(held.out, r.out);
+}
+
+TEST_F(CliDisk, ResponsePngIsTheBodePlotScreen) {
+  const CliRun r = Run({"response", dir / "lps.fil", "--from", "0", "--to", "5k", "--png", dir / "bode.png"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const std::string png = ScratchDir::Read(dir / "bode.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  // IHDR: 640 x 480.
+  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xe0", 8));
+  ASSERT_EQ(Run({"response", dir / "lps.fil", "--from", "0", "--to", "5k", "--delay", "--png", dir / "delay.png"}).rc,
+            0);
+  EXPECT_NE(ScratchDir::Read(dir / "delay.png"), png);
+}
+
+TEST_F(CliDisk, CircuitPrintsPartsAndWritesTheNetlist) {
+  const CliRun tt = Run({"circuit", dir / "lp.fil", "--tow-thomas", "--resistors", "E12", "--capacitors", "E12",
+                         "--netlist", dir / "lp.CIR"});
+  ASSERT_EQ(tt.rc, 0) << tt.err;
+  EXPECT_NE(tt.out.find("Circuit Implementation: Tow - Thomas"), std::string::npos) << tt.out;
+  const std::string cir = ScratchDir::Read(dir / "lp.CIR");
+  EXPECT_NE(cir.find("TTSTG"), std::string::npos);
+  // Rounded to E12, every resistor printed has an E12 mantissa.
+  const auto lines = tt.out;
+  for (std::size_t at = lines.find("e+0"); at != std::string::npos; at = lines.find("e+0", at + 1)) {
+    const std::string mantissa = lines.substr(at - 4, 4);
+    EXPECT_NE(std::string("1.00 1.20 1.50 1.80 2.20 2.70 3.30 3.90 4.70 5.60 6.80 8.20").find(mantissa),
+              std::string::npos)
+        << mantissa;
+  }
+  const CliRun sc = Run({"circuit", dir / "lps.fil", "--switched-capacitor", "--netlist", dir / "lps.swc"});
+  ASSERT_EQ(sc.rc, 0) << sc.err;
+  EXPECT_NE(sc.out.find("Switched Capacitor"), std::string::npos);
+  EXPECT_NE(ScratchDir::Read(dir / "lps.swc").find("CIRCUIT;"), std::string::npos);
+}
+
+TEST_F(CliDisk, ExportFormatsNameTheirFields) {
+  struct Case {
+    const char* format;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"json", "\"Approximation\": \"elliptic\""},
+      {"csv", "stage,order,K2,K1,K0,Q,Wo,N2,N1,N0,D2,D1,D0\n1,2,"},
+      {"c-header", "static const double lps_sos[LPS_SECTIONS][5] = {"},
+      {"zpk", "gain "},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Run({"export", dir / "lps.fil", "--format", c.format});
+    EXPECT_EQ(r.rc, 0) << c.format << ": " << r.err;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.format << ":\n" << r.out;
+  }
+}
+
+TEST_F(CliDisk, EqualizeAppendsAllPassSectionsAndNarrowsTheDelaySpread) {
+  const CliRun r = Run({"equalize", dir / "lps.fil", "--sections", "2", "--from", "100", "--to", "900", "-o",
+                        dir / "eq.fil"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  const auto before = LoadWritten(files, dir / "lps.fil");
+  const auto after = LoadWritten(files, dir / "eq.fil");
+  EXPECT_EQ(after->StageCount, before->StageCount + 2);
+  EXPECT_EQ(after->Approximation, Approximation::User);
+  double spreadBefore = 0, spreadAfter = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "Delay spread before %lf ms, after %lf ms", &spreadBefore, &spreadAfter), 2)
+      << r.out;
+  EXPECT_LT(spreadAfter, spreadBefore);
+}
+
+TEST_F(CliDisk, HelpOfEachSubcommandExitsZero) {
+  for (const char* sub : {"design", "show", "export", "response", "circuit", "report", "equalize"}) {
+    const CliRun r = Run({sub, "--help"});
+    EXPECT_EQ(r.rc, 0) << sub;
+    EXPECT_NE(r.out.find(std::string("usage: talverne-cli ") + sub), std::string::npos) << r.out;
+  }
+}
+
+TEST(CliFrequency, SuffixesAndPlainHertz) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double hz;
+  };
+  const Case cases[] = {
+      {"100", true, 100},   {"1k", true, 1000},    {"2.5M", true, 2.5e6}, {"1kHz", true, 1000},
+      {"10m", true, 0.01},  {"1e3", true, 1000},   {"1q", false, 0},      {"k", false, 0},
+      {"", false, 0},       {"1 k", false, 0},     {"inf", false, 0},     {"1e400", false, 0},
+  };
+  for (const Case& c : cases) {
+    double hz = -1;
+    EXPECT_EQ(ParseFrequencyText(c.text, &hz), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(hz, c.hz) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talverne
