@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 #include "support/fake_platform.h"
 
 namespace talverne {
