@@ -7,6 +7,7 @@
 #include "circuits/rc_synthesis.h"
 #include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -272,7 +273,7 @@ TEST(ResizeDialog, EachFaultHasItsMessage) {
     DesignState d = ThreeStages(CircuitType::TowThomas);
     fp.Keys(std::string("F2 ") + c.keys);
     EXPECT_THROW(RcBiquadsCommand(d, fp.platform, Command::TowThomas), ScriptEnded) << c.keys;
-    EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59), Centre(c.message, 59)) << c.keys;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning(c.message)) << c.keys;
     EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 10, 10, 1), "╔") << c.keys;
   }
 }

@@ -9,6 +9,7 @@
 #include "ui/commands.h"
 #include "ui/dialogs.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -129,7 +130,7 @@ TEST(ScWindow, ZeroAndNegativeUnitSizesAreRefused) {
     DesignState d = ThreeStages();
     fp.Keys(std::string("Ctrl-Y \"") + size + "\" F1");
     EXPECT_THROW(ScBiquadsCommand(d, fp.platform), ScriptEnded);
-    EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59), Centre("Error in Unit Cap Size", 59)) << size;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Error in Unit Cap Size")) << size;
 
     FakePlatform resumed;
     DesignState d2 = ThreeStages();
@@ -208,7 +209,7 @@ TEST(ScBiquadsCommand, UnrealizableStageWarnsAndOpensNoWindow) {
   d.D0[1] = 0.0;
   fp.Keys("Esc");
   ScBiquadsCommand(d, fp.platform);
-  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59), Centre("Stage 1 cannot be realized as a SC biquad", 59));
+  EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Stage 1 cannot be realized as a SC biquad"));
   EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 3, 1, 1), " ");  // no SC window behind it
   EXPECT_EQ(d.CircuitType, CircuitType::None);
   EXPECT_EQ(fp.kit.WindowCount(), 0);

@@ -11,7 +11,7 @@
 #include "files/design_samples.h"
 #include "files/file_problem.h"
 #include "files/reports.h"
-#include "files/warning_probe.h"
+#include "support/warning_probe.h"
 #include "ui/commands.h"
 #include "support/scratch_dir.h"
 
@@ -34,7 +34,7 @@ TEST(SaveDesign, NothingDesignedOrNoPathWritesNothing) {
   FakePlatform fp;
   DesignState d;
   ResetDesign(d);
-  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "Cannot write an empty design");
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), Warning("Cannot write an empty design"));
   DesignState designed = DistinctDesign(1);
   EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(designed, fp.platform, ""); }), "");
   EXPECT_TRUE(fp.files.files.empty());
@@ -46,7 +46,7 @@ TEST(SaveDesign, FailedWriteWarnsAndKeepsOldFileAndDesign) {
   fp.files.readOnly = true;
   DesignState d = DistinctDesign(4);
   const std::string before = Snapshot(d);
-  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "Cannot write a.fil: Read-only file system");
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), Warning("Cannot write a.fil: Read-only file system"));
   EXPECT_EQ(fp.files.files["a.fil"], "old contents");
   EXPECT_EQ(Snapshot(d), before);
 }
@@ -62,9 +62,7 @@ TEST(SaveDesign, DiskFailureNamesTheFileAndTheReason) {
   EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, p, good); }), "");
   EXPECT_EQ(ScratchDir::Read(good), Encode(d));
   const std::string bad = dir / "gone/LOWPASS.FIL";
-  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, bad); });
-  EXPECT_NE(warning.find("LOWPASS.FIL"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("No such file or directory"), std::string::npos) << warning;
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, p, bad); }), Warning(FileProblem(bad, "No such file or directory")));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
 }
 
@@ -94,8 +92,7 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(::chdir(cwd), 0);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, FileProblem("LOWPASS.FIL", "File too large"));
-  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
+  EXPECT_EQ(warning, Warning(FileProblem("LOWPASS.FIL", "File too large")));
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
@@ -128,7 +125,7 @@ TEST(LoadDesign, EveryOutcome) {
     DesignState d;
     ResetDesign(d);
     d.FileName = "x.fil";  // as File/Open leaves it
-    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, "x.fil"); }), c.warning) << c.what;
+    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, "x.fil"); }), Warning(c.warning)) << c.what;
     EXPECT_EQ(d.Approximation, c.approximation) << c.what;
     EXPECT_EQ(d.FileName, c.fileName) << c.what;
     if (c.approximation == Approximation::None) { EXPECT_EQ(d.StageCount, 0) << c.what; }
@@ -221,8 +218,8 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
       {"empty file", Stages(0, 2), true, "", false, "Cannot not read that file"},
       {"short file", Stages(0, 2), true, six.substr(0, 100), false, "Wrong file type"},
       {"unreadable file", Stages(0, 2), false, "", false, "Wrong file type"},
-      {"order 33", Stages(1, 13), true, six, false, "Exceeds max allowed order"},
-      {"31 stages of order 31", Stages(15, 0), true, sixteenFirstOrder, false, "Exceeds max allowed order"},
+      {"order 33", Stages(1, 13), true, six, false, "Exceeds max allowed order "},
+      {"31 stages of order 31", Stages(15, 0), true, sixteenFirstOrder, false, "Exceeds max allowed order "},
       {"sampled onto continuous", Stages(0, 2, DataType::Sampled), true, six, false,
        "Cannot append a design of another data type"},
       {"sampled at another clock", Stages(0, 2, DataType::Sampled, 16000), true, sampledAt8k, false,
@@ -237,7 +234,7 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
     fp.files.readOnly = c.readOnly;
     DesignState d = c.current;
     const std::string before = Snapshot(d);
-    EXPECT_EQ(WarningOf(fp, [&] { AppendDesign(d, fp.platform, "t.fil"); }), c.warning) << c.what;
+    EXPECT_EQ(WarningOf(fp, [&] { AppendDesign(d, fp.platform, "t.fil"); }), Warning(c.warning)) << c.what;
     EXPECT_EQ(fp.files.files.count("t.fil"), c.exists ? 1u : 0u) << c.what;
     if (c.exists) { EXPECT_EQ(fp.files.files["t.fil"], c.file) << c.what; }
     EXPECT_EQ(Snapshot(d), before) << c.what;
@@ -251,8 +248,7 @@ TEST(AppendDesign, OrderMessageKeepsItsTrailingBlank) {
   DesignState d = Stages(1, 13);  // order 27 onto order 6
   fp.Keys("Esc");
   AppendDesign(d, fp.platform, "t.fil");
-  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59),
-            std::string(16, ' ') + "Exceeds max allowed order " + std::string(17, ' '));
+  EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Exceeds max allowed order "));
 }
 
 TEST(PrintDesignSummary, SendsTheReportOrWarns) {
@@ -265,7 +261,7 @@ TEST(PrintDesignSummary, SendsTheReportOrWarns) {
   fp.printer.fail = true;
   const std::string before = Snapshot(d);
   EXPECT_EQ(WarningOf(fp, [&] { PrintDesignSummary(d, fp.platform, "BANDPASS.FIL"); }),
-            "Cannot print the summary: printer not ready");
+            Warning("Cannot print the summary: printer not ready"));
   EXPECT_EQ(Snapshot(d), before);
 }
 
@@ -275,7 +271,7 @@ TEST(Netlists, WrittenOrWarned) {
   d.CircuitType = CircuitType::None;
   bool written = true;
   EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }),
-            "You have not chosen a circuit configuration");
+            Warning("You have not chosen a circuit configuration"));
   EXPECT_FALSE(written);
   EXPECT_TRUE(fp.files.files.empty());
 
@@ -290,10 +286,10 @@ TEST(Netlists, WrittenOrWarned) {
   fp.files.readOnly = true;
   const std::string before = Snapshot(d);
   EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }),
-            "Cannot write a.CIR: Read-only file system");
+            Warning("Cannot write a.CIR: Read-only file system"));
   EXPECT_FALSE(written);
   EXPECT_EQ(WarningOf(fp, [&] { written = WriteSwitcapNetlist(d, fp.platform, "a.SWC"); }),
-            "Cannot write a.SWC: Read-only file system");
+            Warning("Cannot write a.SWC: Read-only file system"));
   EXPECT_FALSE(written);
   EXPECT_EQ(Snapshot(d), before);
 }
