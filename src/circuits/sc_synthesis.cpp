@@ -37,7 +37,9 @@ std::vector<ScalingGroup> GroupsOf(ScKind kind) {
 bool StageRatios(const DesignState& d, int i, ScKind kind, Ratios& c) {
   const Real N2 = d.N2[i], N1 = d.N1[i], N0 = d.N0[i], D2 = d.D2[i], D1 = d.D1[i], D0 = d.D0[i];
   if (kind == ScKind::LS) {
-    c = {-N0, D1 - 1, N1 + N0, 0, 0, 0, 1, 0};
+    // The stage gives -((C1 + C2) z - C1) / ((Ca + C3) z - Ca): C2 is the input capacitor,
+    // C3 the damping one, and D0 = -1.
+    c = {-N0, N1 + N0, D1 - 1, 0, 0, 0, 1, 0};
     return true;
   }
   const Real S = N2 + N1 + N0;
@@ -58,7 +60,7 @@ bool StageRatios(const DesignState& d, int i, ScKind kind, Ratios& c) {
       c.C6 = N0 / D0;
       break;
     case ScKind::LE:
-      c.C1 = S / T;
+      c.C1 = S / (D0 * s);
       c.C4 = (D2 - D0) / D0;
       c.C5 = (N0 - N2) / D0;
       c.C6 = N2 / D0;
@@ -70,8 +72,8 @@ bool StageRatios(const DesignState& d, int i, ScKind kind, Ratios& c) {
       c.C6 = N2 / D2;
       break;
     case ScKind::HE:
-      c.C1 = S / D2;
-      c.C4 = (D2 - D0) / T;
+      c.C1 = S / (D2 * s);
+      c.C4 = (1 - D0 / D2) / s;
       c.C5 = (N0 - N2) / D2;
       c.C6 = N2 / D2;
       break;

@@ -129,6 +129,16 @@ std::string FormatFixed(double v, int w, int d) {
   return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
 }
 
+std::string FormatFixedSpaced(double v, int w, int d) {
+  const std::string fixed = FormatFixed(v, w, d);
+  if (!std::isfinite(v) || d < 0) return fixed;
+  const bool showsZero = fixed.find_first_of("123456789*") == std::string::npos;
+  if (!fixed.empty() && fixed[0] == ' ' && (v == 0 || !showsZero)) return fixed;
+  char buffer[400];  // the widest double in %.<d>f with d up to a few dozen
+  std::snprintf(buffer, sizeof buffer, v != 0 && showsZero ? " %.*e" : " %.*f", d, v);
+  return buffer;
+}
+
 std::string FormatEngineering(double x, int w, int d) {
   long double v = x;
   const long double a = std::fabs(v);

@@ -20,6 +20,10 @@ std::string LongToText(std::int32_t v);
 
 // Exactly w characters, right-aligned, d decimals, ties to even.
 std::string FormatFixed(double v, int w, int d);
+// FormatFixed when that leaves a blank before the number; otherwise a blank and all its
+// digits, or, for a value that is not zero but would show as zero, a blank and the C form
+// %.<d>e: values written side by side never run together, turn to stars or vanish.
+std::string FormatFixedSpaced(double v, int w, int d);
 // Engineering notation: exponent a multiple of 3 as a suffix "e3", "e-6", ...
 std::string FormatEngineering(double x, int w, int d);
 std::string FormatEngineeringLeft(double x, int w, int d);

@@ -22,8 +22,9 @@ std::string Int(int v) { return IntToText(static_cast<std::int16_t>(v)); }
 
 // Korvex component values: 12 characters, the number right-aligned in the first 8.
 std::string Value(double v) { return FormatExponent(v, 8, 3, ExponentStyle::Scientific); }
-// SWITCAP capacitors: 7 characters, no exponent.
-std::string Cap(double v) { return FormatExponent(v, 7, 3, ExponentStyle::Plain); }
+// SWITCAP capacitors: 7 characters, no exponent, while the value fits them with a blank
+// before it; the reader splits values at blanks.
+std::string Cap(double v) { return FormatFixedSpaced(v, 7, 3); }
 
 const char* ScKindName(int kind) {
   switch (kind) {

@@ -32,7 +32,7 @@ std::string Spec(double v) { return FormatExponent(v, 7, 2, ExponentStyle::Scien
 std::string SValue(double v) { return FormatExponent(v, 9, 4, ExponentStyle::Scientific); }
 std::string ZValue(double v) { return FormatExponent(v, 10, 4, ExponentStyle::Plain); }
 std::string RcValue(double v) { return FormatExponent(v, 8, 2, ExponentStyle::Scientific); }
-std::string ScValue(double v) { return FormatExponent(v, 8, 3, ExponentStyle::Plain); }
+std::string ScValue(double v) { return FormatFixedSpaced(v, 8, 3); }
 
 // An integer right-aligned in three characters (wider when it needs more).
 std::string Int3(int v) {

@@ -150,6 +150,22 @@ TEST_F(CliDisk, DesignStoresTheSpecificationAsGiven) {
   EXPECT_NE(fe->N1[1], d->N1[1]);
 }
 
+// The modified-bilinear design that misses its specification says so, with the figures the
+// window shows.
+TEST_F(CliDisk, ShowGivesTheAchievedFiguresAndTheVerdict) {
+  ASSERT_EQ(Run({"design", "--low-pass", "--pass", "1.783k", "--stop", "3.423k", "--ripple", "0.11", "--atten",
+                 "38.3", "--chebyshev", "--sampled", "--clock", "11.85k", "-o", dir / "mb.fil"})
+                .rc,
+            0);
+  const CliRun r = Run({"show", dir / "mb.fil"});
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("Pass band ripple     4.93"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Stop band atten.    30.0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not met"), std::string::npos) << r.out;
+  const CliRun met = Run({"show", dir / "lps.fil"});
+  EXPECT_EQ(met.out.find("not met"), std::string::npos) << met.out;
+}
+
 TEST_F(CliDisk, DesignWithoutApproximationPrintsTheFourOrders) {
   const CliRun r = Run(kLowPass);
   EXPECT_EQ(r.rc, 0) << r.err;

@@ -133,6 +133,32 @@ TEST(FormatFixed, Cases) {
   }
 }
 
+TEST(FormatFixedSpaced, Cases) {
+  struct Case {
+    double value;
+    int w, d;
+    std::string text;
+  };
+  const Case kCases[] = {
+      {1.5, 7, 3, Blanks(2, "1.500")},       // fits with a blank before it: as FormatFixed
+      {99.9994, 7, 3, " 99.999"},
+      {0.0, 7, 3, Blanks(2, "0.000")},       // zero stays as it is
+      {185.088, 7, 3, " 185.088"},           // fills the columns: a blank and its digits
+      {2849.765, 7, 3, " 2849.765"},         // beyond them
+      {-99.999, 7, 3, " -99.999"},
+      {123456789.25, 7, 3, " 123456789.250"},  // beyond the 32-bit rounding too
+      {1e-12, 7, 3, " 1.000e-12"},           // not zero, but would show as 0.000
+      {-0.0004, 7, 3, " -4.000e-04"},
+      {0.0004999, 7, 3, " 4.999e-04"},       // just below the last decimal
+      {1000.0, 8, 3, " 1000.000"},
+      {999.999, 8, 3, " 999.999"},
+      {INFINITY, 7, 3, "*******"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(FormatFixedSpaced(c.value, c.w, c.d), c.text) << c.value;
+  }
+}
+
 TEST(FormatEngineering, Cases) {
   struct Case {
     double value;

@@ -67,14 +67,49 @@ TEST(SwitcapNetlist, FixedBlockAndInstances) {
   d.StageSchematic[3] = 1;
   d.StageSchematic[2] = 7;  // no kind: no line
   const std::string text = SwitcapNetlistText(d);
-  EXPECT_NE(text.find("\r\nXLQ 1(1 2) LQ (Clk   1.137  0.512 13.348110.261  0.731  3.000  1.000  5.077);\r\nXLS 3(3 4) LS (CLK   1.411  1.536 15.348  1.000);\r\nVIN(1 0);\r\n"),
+  EXPECT_NE(text.find("\r\nXLQ 1(1 2) LQ (Clk   1.137  0.512 13.348 110.261  0.731  3.000  1.000  5.077);\r\nXLS 3(3 4) LS (CLK   1.411  1.536 15.348  1.000);\r\nVIN(1 0);\r\n"),
             std::string::npos);
   EXPECT_NE(text.find("\r\nPERIOD  1.0e-05;\r\n"), std::string::npos);  // 100 kHz
+}
 
-  // Picofarads in a three-decimal field: every value reads 0.000.
+// Values a reader splits at blanks: from 100 up one blank and all digits, and a non-zero
+// value too small for three decimals in the exponent form, never stars or 0.000.
+TEST(SwitcapNetlist, CapacitorValuesStaySeparate) {
+  DesignState d = Sc9StageDesign();
+  d.StageCount = 2;
+  d.StageSchematic[2] = 1;
+  const double lq[] = {185.088, 2849.765, 99.999, -99.999, 0.0, -0.5, 1e-12, 123456.5};
+  double* const columns[] = {&d.C1[1], &d.C2[1], &d.C3[1], &d.C4[1], &d.C5[1], &d.C6[1], &d.Ca[1], &d.Cb[1]};
+  for (int k = 0; k < 8; ++k) *columns[k] = lq[k];
+  d.C1[2] = 2.5e-13;
+  d.C2[2] = -3e-4;
+  d.C3[2] = 1.0005;
+  d.Ca[2] = 1000.0;
+  const std::string text = SwitcapNetlistText(d);
+  EXPECT_NE(text.find("\r\nXLQ 1(1 2) LQ (Clk  185.088 2849.765 99.999 -99.999  0.000 -0.500 1.000e-12 123456.500);\r\n"
+                      "XLS 2(2 3) LS (CLK  2.500e-13 -3.000e-04  1.000 1000.000);\r\n"),
+            std::string::npos)
+      << text.substr(text.find("CIRCUIT;"));
+
+  // A unit capacitor of 1p: every value in the exponent form, none as 0.000.
+  d = Sc9StageDesign();
   ASSERT_TRUE(ResizeUnitCapacitor(d, 1e-12));
-  EXPECT_NE(SwitcapNetlistText(d).find("\r\nXLS 3(3 4) LS (CLK   0.000  0.000  0.000  0.000);\r\n"),
-            std::string::npos);
+  const std::string sized = SwitcapNetlistText(d);
+  EXPECT_NE(sized.find("\r\nXLS 9(9 10) LS (CLK  4.361e-12 9.000e-12 4.170e-11 1.953e-12);\r\n"), std::string::npos)
+      << sized.substr(sized.find("CIRCUIT;"));
+  EXPECT_EQ(sized.find(" 0.000"), std::string::npos);
+}
+
+TEST(KorvexNetlist, ScValuesOfAnySizeKeepTheirDigits) {
+  DesignState d = Sc9StageDesign();
+  d.SwitchModel = SwitchModel::IdealSwitch;
+  d.C1[9] = 2849.765;
+  ASSERT_TRUE(ResizeUnitCapacitor(d, 1e-12));
+  const std::string text = KorvexNetlistText(d);
+  EXPECT_NE(text.find("+  PARAMS:  C1VAL=   5.566e-09  C2VAL=   9.000e-12  C3VAL=   4.170e-11  CAVAL=   1.953e-12\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find('*', text.find("RIN")), std::string::npos);
 }
 
 }  // namespace

@@ -5,19 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "circuits/rc_synthesis.h"
-#include "design/order_estimation.h"
-#include "design/synthesis.h"
-#include "optimize/equalizer.h"
+#include "files/ngspice_bench.h"
 #include "plots/response.h"
 #include "ui/commands.h"
 #include "support/fake_platform.h"
@@ -25,29 +19,6 @@
 
 namespace talverne {
 namespace {
-
-struct Spec {
-  const char* what;
-  FilterType type;
-  Approximation approximation;
-  std::vector<std::string> fields;  // window fields in kHz, the clock last (empty: continuous)
-  int eqSections = 0;               // all-pass sections appended over 0..eqUpperHz
-  double eqUpperHz = 0.0;
-};
-
-DesignState Design(const Spec& s) {
-  DesignState d;
-  ResetDesign(d);
-  d.FilterType = s.type;
-  d.FileName = "SIM.fil";
-  EXPECT_EQ(FindOrder(d, s.fields), OrderResult::Ok) << s.what;
-  EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
-  if (s.eqSections > 0) {
-    ComputeEqualizer(d, 0.0, s.eqUpperHz, s.eqSections);
-    AppendSections(d, s.eqSections);
-  }
-  return d;
-}
 
 // The circuit as the RC commands make it: base values, then every stage.
 void Realize(DesignState& d, CircuitType circuit) {
@@ -59,18 +30,9 @@ void Realize(DesignState& d, CircuitType circuit) {
   }
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Simulated gain (linear) over a logarithmic sweep, as (Hz, gain) pairs.
 std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std::string& netlist, double fromHz,
                                                 double toHz) {
-  std::filesystem::copy_file(std::string(TALVERNE_SOURCE_DIR) + "/share/FILTER.LIB", dir / "FILTER.LIB");
-  ScratchDir::Write(dir / ".spiceinit", "set ngbehavior=ps\n");
   std::ostringstream bench;
   bench << "AC sweep of a TALVERNE netlist\n"
         << ".include " << netlist << "\n"
@@ -78,14 +40,7 @@ std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std
         << "XF in out 0 FILTER\n"
         << ".ac dec 100 " << fromHz << " " << toHz << "\n"
         << ".control\nrun\nlet gain = mag(v(out))\nwrdata gain.txt gain\n.endc\n.end\n";
-  ScratchDir::Write(dir / "bench.cir", bench.str());
-  const std::string command = "cd '" + dir.path() + "' && ngspice -b bench.cir > ngspice.log 2>&1";
-  // ngspice's exit status says little in batch mode with a control block: judge by the
-  // log and the data it wrote.
-  const int status = std::system(command.c_str());
-  EXPECT_NE(WEXITSTATUS(status), 127) << "ngspice not found; tools/setup.sh installs it";
-  const std::string log = Slurp(dir / "ngspice.log");
-  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  const std::string log = RunNgspice(dir, bench.str());
   std::vector<std::pair<double, double>> points;
   std::ifstream in(dir / "gain.txt");
   double f, g;
@@ -95,21 +50,21 @@ std::vector<std::pair<double, double>> Simulate(const ScratchDir& dir, const std
 }
 
 TEST(NgspiceRc, WrittenNetlistsSimulateTheDesignedResponse) {
-  const Spec kSpecs[] = {
+  const NgspiceSpec kSpecs[] = {
       {"elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}},
       // All-pass sections: K1 < 0, which a notch in their place would betray.
       {"equalized elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "2", "1", "40", ""}, 3,
-       1000.0},
+       0.0, 1000.0},
       {"Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev,
        {"0.5", "0.8", "1.25", "2", "1", "30", ""}},
       {"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
        {"1", "0.3", "3", "25", ""}},
   };
   bool sawFirstOrder = false, sawBandPass = false, sawAllPass = false;
-  for (const Spec& s : kSpecs) {
+  for (const NgspiceSpec& s : kSpecs) {
     for (const CircuitType circuit : {CircuitType::TowThomas, CircuitType::AkerbergMossberg}) {
       SCOPED_TRACE(std::string(s.what) + (circuit == CircuitType::TowThomas ? ", Tow-Thomas" : ", Akerberg-Mossberg"));
-      DesignState d = Design(s);
+      DesignState d = NgspiceDesign(s);
       ASSERT_GT(d.StageCount, 0);
       const DesignState designed = d;
       Realize(d, circuit);

@@ -26,6 +26,19 @@ TEST(DesignSummary, MatchesTheLayout) {
   }
 }
 
+TEST(DesignSummary, ScCapacitorsNeverShowStarsOrZeroForAValue) {
+  DesignState d = Sc9StageDesign();
+  d.StageCount = 1;
+  d.C1[1] = 12345.678;
+  d.C2[1] = 1000.0;
+  d.C3[1] = 2e-12;
+  d.C4[1] = 0.0;
+  const std::string text = DesignSummaryText(d, d.FileName);
+  EXPECT_NE(text.find("\r\n    1  2 12345.678 1000.000 2.000e-12   0.000   0.731   3.000   1.000   5.077\r\n"),
+            std::string::npos)
+      << text.substr(text.find("Switched"));
+}
+
 TEST(DesignSummary, FormFeeds) {
   // Eight stages or fewer: one form feed, at the end; nine or more: one more before the circuit.
   DesignState d = Sc9StageDesign();
