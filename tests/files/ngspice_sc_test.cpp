@@ -18,7 +18,7 @@
 #include "circuits/sc_synthesis.h"
 #include "files/ngspice_bench.h"
 #include "plots/response.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"
 
