@@ -289,7 +289,7 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
 
 // ---------------------------------------------------------------- commands
 
-void SaveDesign(DesignState& d, Platform& p, const std::string& path) {
+void SaveDesign(const DesignState& d, Platform& p, const std::string& path) {
   if (d.Approximation == Approximation::None) {
     ShowWarning(p.kit, "Cannot write an empty design");
     return;

@@ -310,7 +310,7 @@ std::string SwitcapNetlistText(const DesignState& d) {
   return out;
 }
 
-bool WriteKorvexNetlist(DesignState& d, Platform& p, const std::string& path) {
+bool WriteKorvexNetlist(const DesignState& d, Platform& p, const std::string& path) {
   if (d.CircuitType == CircuitType::None) {
     ShowWarning(p.kit, "You have not chosen a circuit configuration");
     return false;
@@ -318,7 +318,7 @@ bool WriteKorvexNetlist(DesignState& d, Platform& p, const std::string& path) {
   return WriteNetlist(p, path, KorvexNetlistText(d));
 }
 
-bool WriteSwitcapNetlist(DesignState& d, Platform& p, const std::string& path) {
+bool WriteSwitcapNetlist(const DesignState& d, Platform& p, const std::string& path) {
   return WriteNetlist(p, path, SwitcapNetlistText(d));
 }
 

@@ -202,7 +202,7 @@ std::string SummaryCircuitText(const DesignState& d) {
   return r.Take();
 }
 
-void PrintDesignSummary(DesignState& d, Platform& p, const std::string& fileNamePart) {
+void PrintDesignSummary(const DesignState& d, Platform& p, const std::string& fileNamePart) {
   std::string reason;
   if (!p.printer.Print(PrintJob{PrintJobKind::Report, DesignSummaryText(d, fileNamePart), nullptr}, &reason)) {
     ShowWarning(p.kit, "Cannot print the summary: " + reason);

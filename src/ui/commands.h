@@ -67,12 +67,12 @@ void BodePlotControl(DesignState& d, Platform& p);
 void PoleZeroPlot(const DesignState& d, Platform& p, Command command);  // SPoleZero or ZPoleZero
 
 // Files: each warns about its own failures.
-void SaveDesign(DesignState& d, Platform& p, const std::string& path);
+void SaveDesign(const DesignState& d, Platform& p, const std::string& path);
 void LoadDesign(DesignState& d, Platform& p, const std::string& path);
 void AppendDesign(DesignState& d, Platform& p, const std::string& path);
-void PrintDesignSummary(DesignState& d, Platform& p, const std::string& fileNamePart);
+void PrintDesignSummary(const DesignState& d, Platform& p, const std::string& fileNamePart);
 // True when the netlist was written.
-bool WriteKorvexNetlist(DesignState& d, Platform& p, const std::string& path);
-bool WriteSwitcapNetlist(DesignState& d, Platform& p, const std::string& path);
+bool WriteKorvexNetlist(const DesignState& d, Platform& p, const std::string& path);
+bool WriteSwitcapNetlist(const DesignState& d, Platform& p, const std::string& path);
 
 }  // namespace talverne
