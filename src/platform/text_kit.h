@@ -45,6 +45,8 @@ inline constexpr int kCmdF1 = 21;  // F1..F7 = 21..27 as bound by RegisterEditKe
 inline constexpr int kCmdUp = 28;
 inline constexpr int kCmdDown = 29;
 inline constexpr int kCmdClick = 30;  // a form's editor: another of its fields was clicked
+inline constexpr int kCmdLeft = 31;   // for a window that binds the arrows to its own moves
+inline constexpr int kCmdRight = 32;
 
 // frame, header, body, selected item, hot key, help, disabled item, shadow
 struct MenuColors {

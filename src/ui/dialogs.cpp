@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/form.h"
+
 namespace talverne {
 
 namespace {
@@ -121,17 +123,20 @@ std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, st
   }
 
   OpenWindow(kit, "FW", 25, 6, 70, 8, true, 0x07, 0x07, 0x07, header);
-  bool escaped = false;
+  // The keys bound are those of the window below: they end the edit and it begins again.
+  static constexpr FormField kNameField[] = {{7, 26, 43, 43}};
+  Form form(kit, kNameField, {}, 0x7E, 0x7E);
+  FormEvent event = FormEvent::Other;
   do {
-    kit.Edit("", 7, 26, 43, 0x1E, 0x7E, 0x7E, escaped, work);
-    if (work.empty() && !escaped) {
-      kit.SetLastEditCommand(0);  // keeps the dialog open to show the picked name
+    event = form.Edit(work);
+    if (work.empty() && event != FormEvent::Escape) {
+      event = FormEvent::Other;  // keeps the dialog open to show the picked name
       work = PickFile(kit, mask, pickFailed);
-    } else if (!escaped && kit.LastEditCommand() == kCmdEnter) {
+    } else if (event == FormEvent::Enter) {
       pickFailed = false;  // a name given after a failed pick stands on its own
     }
-  } while (!(kit.LastEditCommand() == kCmdEnter || escaped));
-  if (escaped) work.clear();
+  } while (event != FormEvent::Enter && event != FormEvent::Escape);
+  if (event == FormEvent::Escape) work.clear();
   CloseWindow(kit);
   if (pickFailed) {
     ShowWarning(kit, "Bad file");

@@ -21,6 +21,8 @@ FormEvent Form::Edit(std::string& text) {
     case kCmdEnter: return FormEvent::Enter;
     case kCmdUp: return FormEvent::Up;
     case kCmdDown: return FormEvent::Down;
+    case kCmdLeft: return FormEvent::Left;
+    case kCmdRight: return FormEvent::Right;
     case kCmdClick: return FormEvent::Clicked;
     default: break;
   }

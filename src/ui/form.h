@@ -19,9 +19,9 @@ struct FormField {
   int row, col, maxLen, shownWidth;
 };
 
-// What ended the edit of a field: Esc, Enter, the commands Up and Down (whatever keys are
-// bound to them), a click on another field, or a bound function key.
-enum class FormEvent { Escape, Enter, Up, Down, Clicked, F1, F2, F3, F4, F5, F6, F7, Other };
+// What ended the edit of a field: Esc, Enter, the commands Up, Down, Left and Right
+// (whatever keys are bound to them), a click on another field, or a bound function key.
+enum class FormEvent { Escape, Enter, Up, Down, Left, Right, Clicked, F1, F2, F3, F4, F5, F6, F7, Other };
 
 class Form {
  public:
