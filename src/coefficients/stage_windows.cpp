@@ -84,8 +84,8 @@ void DrawReorderTexts(TextKit& kit) {
 constexpr EditKeyBinding kReorderKeys[] = {
     {kCmdUp, keys::Left, "Error Adding Up Key"},
     {kCmdDown, keys::Right, "Error Adding Down Key"},
-    {21, keys::F1, "Error Adding Command F1"},
-    {22, keys::F2, "Error Adding Command F2"},
+    {kCmdF1, keys::F1, "Error Adding Command F1"},
+    {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
 };
 
 // The entries 1..count (one when there are no stages), two characters each.

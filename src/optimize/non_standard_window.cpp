@@ -62,8 +62,8 @@ std::array<FormField, kFields> Fields() {
 
 // Left and Right walk the fields here.
 constexpr EditKeyBinding kKeys[] = {
-    {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
-    {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
+    {kCmdF1, keys::F1, "Error Adding Command F1"}, {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+    {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
     {kCmdUp, keys::Left, "Error Adding left Key"}, {kCmdDown, keys::Right, "Error Adding right Key"},
 };
 

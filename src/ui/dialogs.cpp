@@ -153,10 +153,10 @@ void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings) {
 
 std::span<const EditKeyBinding> StandardEditKeys() {
   static constexpr EditKeyBinding kBindings[] = {
-      {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
-      {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
-      {25, keys::F5, "Error Adding Command F5"}, {26, keys::F6, "Error Adding Command F6"},
-      {27, keys::F7, "Error Adding Command F7"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
+      {kCmdF1, keys::F1, "Error Adding Command F1"}, {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+      {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
+      {kCmdF1 + 4, keys::F5, "Error Adding Command F5"}, {kCmdF1 + 5, keys::F6, "Error Adding Command F6"},
+      {kCmdF1 + 6, keys::F7, "Error Adding Command F7"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
       {kCmdDown, keys::Down, "Error Adding Down Key"},
   };
   return kBindings;

@@ -160,6 +160,15 @@ TEST_F(FilePickTest, EscGivesAnEmptyResultWithoutWarning) {
   EXPECT_EQ(fp.kit.WindowCount(), 1);
 }
 
+// With the arrows of the window below still bound, a click beside the name (the dialog's
+// last column) is no key: no pick list opens, typing goes on.
+TEST_F(FilePickTest, AClickBesideTheNameOpensNoPickList) {
+  RegisterEditKeys(fp.kit);
+  fp.Keys("click:7,69 \"new.fil\" Enter");
+  EXPECT_EQ(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), "new.fil");
+  EXPECT_EQ(fp.terminal.PendingKeys(), 0);
+}
+
 TEST_F(FilePickTest, TypedNameIsTheResult) {
   fp.Keys("Ctrl-Y \"new.fil\" Enter");
   EXPECT_EQ(FilePick(fp.kit, true, "Untitled", " Untitled Name File: ", "*.fil"), "new.fil");
