@@ -14,6 +14,7 @@
 #include "platform/memory_terminal.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
+#include "plots/response.h"
 #include "ui/commands.h"
 #include "shell/program.h"
 
@@ -69,6 +70,104 @@ void BM_EllipticBandPassOrder30(benchmark::State& state) {
                      Approximation::Elliptic, 30);
 }
 BENCHMARK(BM_EllipticBandPassOrder30);
+
+// The band pass of the comparison with other design code: 1, 2, 4, 5 kHz, 0.5 dB ripple,
+// 80 dB attenuation, continuous; order 14 elliptic.
+const std::vector<std::string> kBandPassTexts = {"1", "2", "4", "5", "0.5", "80", ""};
+
+// That band pass with its orders found, and (unless None) designed.
+DesignState BandPass(Approximation approximation) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  FindOrder(d, kBandPassTexts);
+  if (approximation != Approximation::None) {
+    d.Approximation = approximation;
+    DesignStandard(d, approximation);
+  }
+  return d;
+}
+
+void FindOrderAndDesignBandPass(benchmark::State& state, Approximation approximation) {
+  for (auto _ : state) {
+    DesignState d;
+    ResetDesign(d);
+    d.FilterType = FilterType::BandPass;
+    FindOrder(d, kBandPassTexts);
+    d.Approximation = approximation;
+    if (DesignStandard(d, approximation).result != DesignResult::Ok) {
+      state.SkipWithError("not designed");
+      break;
+    }
+    benchmark::DoNotOptimize(d.K0.data());
+  }
+}
+// F3 alone: the fields read, checked and the three orders estimated.
+void BM_BandPassFindOrder(benchmark::State& state) {
+  for (auto _ : state) {
+    DesignState d;
+    ResetDesign(d);
+    d.FilterType = FilterType::BandPass;
+    benchmark::DoNotOptimize(FindOrder(d, kBandPassTexts));
+  }
+}
+BENCHMARK(BM_BandPassFindOrder);
+
+// The Butterworth order of this band pass is above 30, so the Butterworth figure is that of
+// the order-30 low pass above.
+void BM_BandPassChebyshev(benchmark::State& state) { FindOrderAndDesignBandPass(state, Approximation::Chebyshev); }
+void BM_BandPassInverseChebyshev(benchmark::State& state) {
+  FindOrderAndDesignBandPass(state, Approximation::InverseChebyshev);
+}
+void BM_BandPassElliptic(benchmark::State& state) { FindOrderAndDesignBandPass(state, Approximation::Elliptic); }
+BENCHMARK(BM_BandPassChebyshev);
+BENCHMARK(BM_BandPassInverseChebyshev);
+BENCHMARK(BM_BandPassElliptic);
+
+// The elliptic prototype of that band pass alone (order 7): argument 0 the closed form, 1 the
+// refinement and root finder it replaced.
+void BM_EllipticPrototype(benchmark::State& state) {
+  const DesignState specified = BandPass(Approximation::None);
+  const EllipticPrototype prototype = state.range(0) == 0 ? EllipticPoles : EllipticPolesByRefinement;
+  const int N = specified.EllipticOrder / 2;
+  for (auto _ : state) {
+    DesignState d = specified;
+    if (!prototype(d, N, specified.SelectivityRatio, specified.PassBandRipple)) {
+      state.SkipWithError("no prototype");
+      break;
+    }
+    benchmark::DoNotOptimize(d.Q.data());
+  }
+}
+BENCHMARK(BM_EllipticPrototype)->Arg(0)->Arg(1)->ArgName("refined");
+
+// The gain scaling of that elliptic band pass alone: argument 0 in double, 1 in extended
+// precision at every point.
+void BM_ScaleStageGains(benchmark::State& state) {
+  const DesignState designed = BandPass(Approximation::Elliptic);
+  for (auto _ : state) {
+    DesignState d = designed;
+    if (state.range(0) == 0) {
+      ScaleStageGains(d, d.ClockFreq, d.StageCount);
+    } else {
+      ScaleStageGainsExtended(d, d.ClockFreq, d.StageCount);
+    }
+    benchmark::DoNotOptimize(d.K0.data());
+  }
+}
+BENCHMARK(BM_ScaleStageGains)->Arg(0)->Arg(1)->ArgName("extended");
+
+// The 151-point Bode sweep of the elliptic band pass: gain in dB on a logarithmic axis over
+// 100 Hz..100 kHz; argument 0 BodeSweep (extended precision), 1 the curve the plot draws.
+void BM_BandPassBodeSweep(benchmark::State& state) {
+  DesignState d = BandPass(Approximation::Elliptic);
+  d.PlotFreqAxis = 1;
+  d.PlotGainScale = 1;
+  d.PlotFreqMin = 100;
+  d.PlotFreqMax = 100000;
+  for (auto _ : state) benchmark::DoNotOptimize(state.range(0) == 0 ? BodeSweep(d) : BodeCurve(d));
+}
+BENCHMARK(BM_BandPassBodeSweep)->Arg(0)->Arg(1)->ArgName("plotted");
 
 // The achieved figures of the largest designs, continuous and sampled: 15 stages over a
 // pass band and two stop bands.

@@ -54,18 +54,29 @@ void BM_TransformZToS30(benchmark::State& state) {
 }
 BENCHMARK(BM_TransformZToS30);
 
-// Argument: 0 s domain, 1 z domain, 2 z domain with sample and hold; quantity gain in dB.
-void BM_BodeSweep30(benchmark::State& state) {
+// Arguments: 0 s domain, 1 z domain, 2 z domain with sample and hold; the quantity (gain in
+// dB, phase, delay).
+DesignState ThirtyStagesPlotted(const benchmark::State& state) {
   DesignState d = ThirtyStages();
   d.PlotDomain = state.range(0) == 0 ? 0 : 1;
   d.SampleHoldInput = state.range(0) == 2 ? 1 : 0;
   d.SampleHoldFreq = 100000;
   d.PlotQuantity = static_cast<std::uint8_t>(state.range(1));
+  return d;
+}
+void BM_BodeSweep30(benchmark::State& state) {
+  const DesignState d = ThirtyStagesPlotted(state);
   for (auto _ : state) benchmark::DoNotOptimize(BodeSweep(d));
+}
+// The curve the plot draws (the gain in double).
+void BM_BodeCurve30(benchmark::State& state) {
+  const DesignState d = ThirtyStagesPlotted(state);
+  for (auto _ : state) benchmark::DoNotOptimize(BodeCurve(d));
 }
 BENCHMARK(BM_BodeSweep30)
     ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
     ->ArgNames({"domain", "quantity"});
+BENCHMARK(BM_BodeCurve30)->ArgsProduct({{0, 1, 2}, {0}})->ArgNames({"domain", "quantity"});
 
 }  // namespace
 }  // namespace talverne

@@ -1,6 +1,7 @@
 #include "core/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -23,9 +24,22 @@ long double RoundToMantissa(long double v) {
 }
 
 // 10^k formed as e^(k ln 10), as the parser's real holds it.
-long double PowerOfTen(int k) {
+long double ComputedPowerOfTen(int k) {
   static const long double kLn10 = std::log(10.0L);
   return RoundToMantissa(std::exp(static_cast<long double>(k) * kLn10));
+}
+
+// Every number read takes two powers of ten; the usual ones are formed once.
+constexpr int kSmallestTabledPower = -80;
+long double PowerOfTen(int k) {
+  static const auto table = [] {
+    std::array<long double, kLargestPowerOfTen - kSmallestTabledPower + 1> powers{};
+    for (int i = kSmallestTabledPower; i <= kLargestPowerOfTen; ++i)
+      powers[static_cast<std::size_t>(i - kSmallestTabledPower)] = ComputedPowerOfTen(i);
+    return powers;
+  }();
+  if (k < kSmallestTabledPower || k > kLargestPowerOfTen) return ComputedPowerOfTen(k);
+  return table[static_cast<std::size_t>(k - kSmallestTabledPower)];
 }
 
 // A digit string read as a 32-bit signed integer: empty or out of range reads as 0.

@@ -51,6 +51,76 @@ long double EllipticKComplement(long double k) {
   return std::numbers::pi_v<long double> / (2.0L * a);
 }
 
+LandenChain DescendingLanden(double k, double kc, double floor) {
+  LandenChain c;
+  c.k[0] = k;
+  c.kc[0] = kc;
+  while (c.k[c.levels] > floor && c.levels < LandenChain::kMaxLevels) {
+    const int n = c.levels;
+    // k1 = (1 - k') / (1 + k'), written so that a small k keeps its digits.
+    const double q = c.k[n] / (1.0 + c.kc[n]);
+    c.k[n + 1] = q * q;
+    c.kc[n + 1] = 2.0 * std::sqrt(c.kc[n]) / (1.0 + c.kc[n]);
+    ++c.levels;
+  }
+  return c;
+}
+
+namespace {
+
+// sn, cn, dn at x K(k) for 0 <= x <= 1/2. Up the chain by sn = (1 + k1) s / (1 + k1 s^2),
+// cn = c d / (1 + k1 s^2), dn = (1 - k1 s^2) / (1 + k1 s^2). cn and dn are carried as their
+// distances from 1: taken as they are, the formulas multiply the rounding errors of c and
+// d at every level (dn depends on c^2), while the distances only add positive terms.
+JacobiValues JacobiBelowHalf(const LandenChain& chain, double x) {
+  // At the bottom of the chain the modulus is negligible and K = pi/2: circular functions.
+  constexpr double kQuarterPi = std::numbers::pi / 4.0;
+  const double h = std::sin(x * kQuarterPi);
+  double s = std::sin(2.0 * x * kQuarterPi);
+  double cFar = 2.0 * h * h;  // 1 - cn
+  double dFar = 0.0;          // 1 - dn
+  for (int n = chain.levels; n >= 1; --n) {
+    const double k1 = chain.k[n];
+    const double ks2 = k1 * s * s;
+    const double den = 1.0 + ks2;
+    const double c = 1.0 - cFar;
+    cFar = (ks2 + cFar + c * dFar) / den;
+    dFar = 2.0 * ks2 / den;
+    s = (1.0 + k1) * s / den;
+  }
+  return {s, 1.0 - cFar, 1.0 - dFar};
+}
+
+}  // namespace
+
+JacobiValues JacobiAtFraction(const LandenChain& chain, double x, double xc) {
+  if (x <= 0.5) return JacobiBelowHalf(chain, x);
+  // Beyond K/2 from the other end: sn(u) = cd(K - u), cn(u) = k' sd(K - u), dn(u) = k' nd(K - u).
+  const JacobiValues v = JacobiBelowHalf(chain, xc);
+  const double kc = chain.kc[0];
+  return {v.cn / v.dn, kc * v.sn / v.dn, kc / v.dn};
+}
+
+double InverseScOverK(const LandenChain& chain, double y) {
+  // Down the chain: sn(u, k) = j y becomes sn(u / (1 + k1), k1) = j y (1 + k') / (1 + sqrt(1 + k^2 y^2)),
+  // and u / K stays the same; at the bottom sn is sin and sin(j t) = j sinh t.
+  for (int n = 0; n < chain.levels; ++n) {
+    const double ky = chain.k[n] * y;
+    y = (1.0 + chain.kc[n]) * y / (1.0 + std::sqrt(1.0 + ky * ky));
+  }
+  return std::asinh(y) / (std::numbers::pi / 2.0);
+}
+
+double Agm(double a, double b) {
+  // Quadratic convergence: the bound only stops a runaway.
+  for (int step = 0; step < 60 && std::fabs(a - b) > 0x1p-52 * a; ++step) {
+    const double next = 0.5 * (a + b);
+    b = std::sqrt(a * b);
+    a = next;
+  }
+  return 0.5 * (a + b);
+}
+
 namespace {
 
 // 1-based working lists, two spare entries above the top coefficient.
@@ -66,7 +136,8 @@ void DivideByQuadratic(const PolyList& A, int m, long double u, long double v, P
 // One Newton step on the remainder of A / (x^2 + v x + u). False when singular.
 bool BairstowStep(const PolyList& A, int m, long double u, long double v, long double& du,
                   long double& dv) {
-  PolyList B{}, C{}, D{};
+  // Entries 3..m+1 are written before they are read; the rest are never used.
+  PolyList B, C, D;
   DivideByQuadratic(A, m, u, v, B);
   const long double R0 = A[1] - u * B[3];
   const long double R1 = A[2] - u * B[4] - v * B[3];
@@ -163,7 +234,7 @@ bool PolyRoots(int n, const long double* coefficients, Complex* roots) {
       bool found = FindQuadraticFactor(A, m, u, v);
       // Bairstow's usual start can cycle (a cubic with one real root, for one); then try
       // factors on the circle of the roots' geometric mean radius, at several angles.
-      const long double radius = std::pow(std::fabs(A[1] / A[m + 1]), 1.0L / m);
+      const long double radius = found ? 0.0L : std::pow(std::fabs(A[1] / A[m + 1]), 1.0L / m);
       for (int k = 0; !found && k < kRestarts; ++k) {
         const long double angle = (2 * k + 1) * kPi / (2 * kRestarts);
         u = radius * radius;

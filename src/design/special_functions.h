@@ -15,6 +15,34 @@ long double EllipticK(long double k);  // complete elliptic integral of the firs
 // 3e-10; 0 < k <= 1.
 long double EllipticKComplement(long double k);
 
+// Jacobi elliptic functions of real argument by the descending Landen (Gauss)
+// transformation, in double. The chain holds the moduli k = k[0] > k[1] > ... > k[levels],
+// the last small enough to be taken as 0, with their complements k' = sqrt(1 - k^2) kept
+// separately so that a modulus near 1 loses nothing.
+struct LandenChain {
+  static constexpr int kMaxLevels = 16;  // 13 take any modulus of a double to below 1e-9
+  int levels = 0;
+  double k[kMaxLevels + 1] = {};
+  double kc[kMaxLevels + 1] = {};
+};
+// k and its complement kc (both in [0, 1], k^2 + kc^2 = 1); the chain stops once a
+// modulus is at most floor.
+LandenChain DescendingLanden(double k, double kc, double floor = 1e-9);
+
+struct JacobiValues {
+  double sn = 0.0, cn = 1.0, dn = 1.0;
+};
+// sn, cn, dn at u = x K(k) for 0 <= x <= 1; xc = 1 - x, given exactly by the caller so that
+// cn keeps its relative accuracy near u = K. Each to a few units in the last place.
+JacobiValues JacobiAtFraction(const LandenChain& chain, double x, double xc);
+
+// The x >= 0 with sn(j x K(k), k) = j y, that is F(atan y, k') / K(k), for y >= 0. The chain
+// must reach a modulus small beside 1 / y.
+double InverseScOverK(const LandenChain& chain, double y);
+
+// Arithmetic-geometric mean of a, b > 0.
+double Agm(double a, double b);
+
 struct Complex {
   long double re = 0.0L;
   long double im = 0.0L;

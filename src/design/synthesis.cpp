@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "coefficients/s_to_z.h"
@@ -45,9 +46,13 @@ Poly Constant(long double c) {
   return p;
 }
 
-// p times (x + c).
-void MultiplyLinear(Poly& p, long double c) {
-  for (int k = kPolyListSize - 1; k >= 0; --k) p[k] = (k >= 1 ? p[k - 1] : 0.0L) + c * p[k];
+// p (of the given degree, zero above it) times (x + c); the degree rises by one.
+void MultiplyLinear(Poly& p, int& degree, long double c) {
+  ++degree;
+  p[static_cast<std::size_t>(degree)] = p[static_cast<std::size_t>(degree - 1)];
+  for (int k = degree - 1; k >= 1; --k)
+    p[static_cast<std::size_t>(k)] = p[static_cast<std::size_t>(k - 1)] + c * p[static_cast<std::size_t>(k)];
+  p[0] = c * p[0];
 }
 
 // All n roots of a polynomial with leading coefficient `lead`, given as a function in
@@ -69,6 +74,8 @@ bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::compl
     roots[i] = power;
   }
   for (int iteration = 0; iteration < 2000; ++iteration) {
+    // Squared relative step sizes: the same test as on the steps themselves, without a
+    // square root per root.
     long double largest = 0.0L;
     for (int i = 1; i <= n; ++i) {
       C denominator = lead;
@@ -77,10 +84,10 @@ bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::compl
       if (denominator == 0.0L) return false;
       const C step = value(roots[i]) / denominator;
       roots[i] -= step;
-      largest = std::max(largest, std::abs(step) / std::max(std::abs(roots[i]), 1e-30L));
+      largest = std::max(largest, std::norm(step) / std::max(std::norm(roots[i]), 1e-60L));
     }
     if (!std::isfinite(largest)) return false;
-    if (largest < 1e-17L) return true;
+    if (largest < 1e-34L) return true;
   }
   return false;
 }
@@ -137,6 +144,64 @@ void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double
 }
 
 bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
+  const double ws = static_cast<double>(ratio);
+  const double eps2 = std::expm1(static_cast<double>(apDb) * (std::numbers::ln10 / 10.0));
+  if (!(N >= 1 && N <= kMaxStandardOrder) || !(ws > 1.0) || !std::isfinite(ws) || !(eps2 > 0.0) ||
+      !std::isfinite(eps2))
+    return false;
+  const int m = N / 2;
+  const bool odd = N % 2 == 1;
+  // Modulus k = 1 / ws and its complement, which stays accurate for a ratio near 1.
+  const double k = 1.0 / ws;
+  const double kc = std::sqrt((ws - 1.0) / ws * ((ws + 1.0) / ws));
+  const LandenChain chainK = DescendingLanden(k, kc);
+  const LandenChain chainKc = DescendingLanden(kc, k);
+
+  // The elliptic rational function of order N has its pass band extremes at cd(u K, k) and
+  // its poles at ws / cd(u K, k), u = (2i - 1) / N; the degree equation gives the modulus k1
+  // of its values, k1 = k^N prod sn^4(u K, k).
+  std::array<JacobiValues, kMaxStandardOrder / 2 + 1> at{};
+  double k1 = std::pow(k, N);
+  for (int i = 1; i <= m; ++i) {
+    const JacobiValues v = JacobiAtFraction(chainK, static_cast<double>(2 * i - 1) / N,
+                                            static_cast<double>(N - 2 * i + 1) / N);
+    at[static_cast<std::size_t>(i)] = v;
+    k1 *= (v.sn * v.sn) * (v.sn * v.sn);
+  }
+  const double k1c = N == 1 ? kc : std::sqrt((1.0 - k1) * (1.0 + k1));
+  // The poles lie at j cd((u - j v) K, k) where the function reaches j / eps: v K = x K' with
+  // sn(j x K1 N K' / K, k1) = j / eps by the degree equation N K' / K = K1' / K1.
+  const double y = 1.0 / std::sqrt(eps2);
+  const LandenChain chainK1 = DescendingLanden(k1, k1c, 1e-9 / std::max(1.0, y));
+  const double x = InverseScOverK(chainK1, y) * (Agm(1.0, k) / Agm(1.0, kc)) / N;
+  const JacobiValues b = JacobiAtFraction(chainKc, x, 1.0 - x);
+
+  // cd(a - j b) by the addition theorem, with s, c, d at a (modulus k) and s1, c1, d1 at b
+  // (modulus k'): every term a product or a sum of positive terms, so that the small real
+  // part of a high-Q pole keeps its relative accuracy.
+  const double s1 = b.sn, c1 = b.cn, d1 = b.dn;
+  int stage = 0;
+  if (odd) SetStageFromPole(d, ++stage, -s1 / c1, 0.0L);  // u = 1: the real pole, -sc(b, k')
+  if (odd) d.ZeroFreq[stage] = 0.0;
+  // Pairs in rising Q (u falling towards 0), each with its own zero, which falls as Q rises.
+  for (int i = m; i >= 1; --i) {
+    const JacobiValues& a = at[static_cast<std::size_t>(i)];
+    const double s = a.sn, c = a.cn, dn = a.dn;
+    const double delta = c1 * c1 + k * k * s * s * s1 * s1;
+    const double den = dn * dn * c1 * c1 * d1 * d1 + (k * k) * (k * k) * s * s * c * c * s1 * s1;
+    const double sigma = -(kc * kc) * s * s1 * c1 * delta / den;
+    const double omega = c * dn * d1 * delta / den;
+    SetStageFromPole(d, ++stage, sigma, omega);
+    d.ZeroFreq[stage] = ws * dn / c;
+  }
+  d.StageCount = static_cast<std::int16_t>(stage);
+  for (int i = 1; i <= d.StageCount; ++i)
+    if (!std::isfinite(d.Wo[i]) || !std::isfinite(d.Q[i]) || !std::isfinite(d.ZeroFreq[i]) || d.Wo[i] <= 0.0)
+      return false;
+  return true;
+}
+
+bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long double apDb) {
   const long double ws = ratio;
   const long double eps = std::sqrt(EpsilonSquared(apDb));
   const int m = N / 2;
@@ -153,14 +218,15 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
   Poly E = Constant(1.0L);
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     for (int i = 1; i <= m; ++i) X[i] = std::sqrt(1.0L - 1.0L / (Z[i] * Z[i]));
-    Poly P = Constant(1.0L);
-    if (odd) MultiplyLinear(P, 1.0L);
+    // Only the entries up to the degree reached are formed; the list was zero beyond it.
+    int degree = 0;
+    E[0] = 1.0L;
+    if (odd) MultiplyLinear(E, degree, 1.0L);
     for (int i = 1; i <= m; ++i) {
-      MultiplyLinear(P, X[i]);
-      MultiplyLinear(P, X[i]);
+      MultiplyLinear(E, degree, X[i]);
+      MultiplyLinear(E, degree, X[i]);
     }
-    E = P;
-    for (int k = 1; k < kPolyListSize; k += 2) E[k] = 0.0L;
+    for (int k = 1; k <= degree; k += 2) E[static_cast<std::size_t>(k)] = 0.0L;
     if (m == 0) break;
     if (!PolyRoots(2 * m, E.data(), roots.data())) return false;
     long double change = 0.0L;
@@ -176,7 +242,7 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb) {
 
   // Gain constant.
   long double S = 0.0L;
-  for (long double c : E) S += c;
+  for (int k = 0; k <= N; ++k) S += E[static_cast<std::size_t>(k)];
   long double T = 1.0L;
   for (int i = 1; i <= m; ++i) T *= Z[i] * Z[i];
   const long double K = eps * S * T;
@@ -390,28 +456,24 @@ void TransformPrototype(DesignState& d, FilterType type, int& stageCount, long d
   stageCount = out;
 }
 
-void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
-  long double top = clockHz;
-  if (d.DataType == DataType::Continuous) {
-    switch (d.FilterType) {
-      case FilterType::LowPass: top = 10.0L * d.StopBandCutoff; break;
-      case FilterType::HighPass: top = 10.0L * d.PassBandCutoff; break;
-      case FilterType::BandPass: top = 10.0L * d.UpperStopBandCutoff; break;
-      case FilterType::BandReject: top = 10.0L * d.UpperPassBandCutoff; break;
-      case FilterType::NonStandard: break;
-    }
+namespace {
+
+// Top of the gain-scaling sweep in Hz: the clock, or ten times the highest edge.
+long double ScalingTopHz(const DesignState& d, long double clockHz) {
+  if (d.DataType != DataType::Continuous) return clockHz;
+  switch (d.FilterType) {
+    case FilterType::LowPass: return 10.0L * d.StopBandCutoff;
+    case FilterType::HighPass: return 10.0L * d.PassBandCutoff;
+    case FilterType::BandPass: return 10.0L * d.UpperStopBandCutoff;
+    case FilterType::BandReject: return 10.0L * d.UpperPassBandCutoff;
+    case FilterType::NonStandard: break;
   }
-  std::array<long double, kMaxStages + 1> peak{};
-  const long double span = Log10(500.0L * top);
-  for (int j = 1; j <= 200; ++j) {
-    const long double f = Power(10.0L, span * (j - 1) / 200.0L);
-    const long double w = 2.0L * kPi * f;
-    long double g = 1.0L;
-    for (int i = 1; i <= stageCount; ++i) {
-      g *= std::sqrt(StageGainS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w));
-      peak[static_cast<std::size_t>(i)] = std::max(peak[static_cast<std::size_t>(i)], g);
-    }
-  }
+  return clockHz;
+}
+
+constexpr int kScalingPoints = 200;
+
+void DivideStageGains(DesignState& d, int stageCount, const std::array<long double, kMaxStages + 1>& peak) {
   long double prev = 1.0L;
   for (int i = 1; i <= stageCount; ++i) {
     const long double divisor = prev * peak[static_cast<std::size_t>(i)];
@@ -420,6 +482,77 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
     d.K0[i] = static_cast<double>(d.K0[i] / divisor);
     prev = 1.0L / peak[static_cast<std::size_t>(i)];
   }
+}
+
+}  // namespace
+
+void ScaleStageGainsExtended(DesignState& d, long double clockHz, int stageCount) {
+  const long double top = ScalingTopHz(d, clockHz);
+  std::array<long double, kMaxStages + 1> peak{};
+  const long double span = Log10(500.0L * top);
+  for (int j = 1; j <= kScalingPoints; ++j) {
+    const long double f = Power(10.0L, span * (j - 1) / kScalingPoints);
+    const long double w = 2.0L * kPi * f;
+    long double g = 1.0L;
+    for (int i = 1; i <= stageCount; ++i) {
+      g *= std::sqrt(StageGainS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w));
+      peak[static_cast<std::size_t>(i)] = std::max(peak[static_cast<std::size_t>(i)], g);
+    }
+  }
+  DivideStageGains(d, stageCount, peak);
+}
+
+void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
+  // The same sweep in double, stage by stage over all frequencies: the running product of
+  // squared magnitudes peaks where the product of square roots of magnitudes does, so one
+  // fourth root per stage at the end replaces two square roots per stage and frequency.
+  const long double top = ScalingTopHz(d, clockHz);
+  const long double step = Power(10.0L, Log10(500.0L * top) / kScalingPoints);
+  // The frequencies by a recurrence in extended precision, each rounded to double once:
+  // within an ulp of a power of ten taken at every point.
+  static_assert(kScalingPoints % 4 == 0);
+  std::array<double, kScalingPoints> w, w2, product;
+  long double f = 1.0L;
+  for (int j = 0; j < kScalingPoints; ++j) {
+    const long double wj = 2.0L * kPi * f;
+    w[static_cast<std::size_t>(j)] = static_cast<double>(wj);
+    w2[static_cast<std::size_t>(j)] = static_cast<double>(wj * wj);
+    product[static_cast<std::size_t>(j)] = 1.0;
+    f *= step;
+  }
+  std::array<long double, kMaxStages + 1> peak{};
+  for (int i = 1; i <= stageCount; ++i) {
+    const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
+    // Element by element with the order fixed, so that the compiler can take several
+    // frequencies at once.
+    if (d.StageOrder[i] == 1) {
+      for (std::size_t j = 0; j < w.size(); ++j) product[j] *= StageGainSquaredS(1, K2, K1, K0, 0.0, Wo, w[j], w2[j]);
+    } else {
+      const double WoOverQ = Wo / d.Q[i];
+      for (std::size_t j = 0; j < w.size(); ++j)
+        product[j] *= StageGainSquaredS(2, K2, K1, K0, WoOverQ, Wo, w[j], w2[j]);
+    }
+    // Four running maxima, so that each comparison need not wait for the one before.
+    std::array<double, 4> highest{};
+    for (std::size_t j = 0; j < product.size(); j += 4)
+      for (std::size_t k = 0; k < 4; ++k) highest[k] = std::max(highest[k], product[j + k]);
+    const double top = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+    // Outside the range of double (edges near the ends of the number range) the sweep is
+    // repeated in extended precision.
+    if (!(top >= std::numeric_limits<double>::min() * 0x1p60)) {
+      ScaleStageGainsExtended(d, clockHz, stageCount);
+      return;
+    }
+    peak[static_cast<std::size_t>(i)] = std::sqrt(std::sqrt(static_cast<long double>(top)));
+  }
+  // An overflow or an undefined product at any stage stays in the products to the last.
+  for (const double p : product) {
+    if (!std::isfinite(p)) {
+      ScaleStageGainsExtended(d, clockHz, stageCount);
+      return;
+    }
+  }
+  DivideStageGains(d, stageCount, peak);
 }
 
 std::string DesignFailureText(const DesignOutcome& outcome) {
@@ -435,7 +568,7 @@ std::string DesignFailureText(const DesignOutcome& outcome) {
   return kOutOfRangeText;
 }
 
-DesignOutcome DesignStandard(DesignState& d, Approximation approximation) {
+DesignOutcome DesignStandard(DesignState& d, Approximation approximation, EllipticPrototype elliptic) {
   if (d.ButterworthOrder == 0 && d.ChebyshevOrder == 0 && d.EllipticOrder == 0) return {DesignResult::NoOrder};
   std::int16_t order = 0;
   switch (approximation) {
@@ -463,7 +596,7 @@ DesignOutcome DesignStandard(DesignState& d, Approximation approximation) {
     case Approximation::Chebyshev: ChebyshevPoles(w, N, Ap); break;
     case Approximation::InverseChebyshev: InverseChebyshevPoles(w, N, w.SelectivityRatio, Ap); break;
     default:
-      if (!EllipticPoles(w, N, w.SelectivityRatio, Ap)) return {DesignResult::NoConvergence};
+      if (!elliptic(w, N, w.SelectivityRatio, Ap)) return {DesignResult::NoConvergence};
       break;
   }
   SortPrototypeStages(w);

@@ -30,20 +30,26 @@ struct DesignOutcome {
 // The warning for a failed outcome (empty for Ok).
 std::string DesignFailureText(const DesignOutcome& outcome);
 
-// Replaces the stage table with a design of the approximation the caller has set in
-// d.Approximation. TooHigh leaves Order at the refused value; every other failure leaves
-// the whole record as it was.
-DesignOutcome DesignStandard(DesignState& d, Approximation approximation);
-
 // Prototype stages 1..ceil(N/2): StageOrder, Q, Wo (rad/s for a pass band edge of 1 rad/s)
 // and ZeroFreq (0 = no finite zero). apDb is the pass band ripple, ratio the normalized
 // stop band edge.
 void ButterworthPoles(DesignState& d, int N, long double apDb);
 void ChebyshevPoles(DesignState& d, int N, long double apDb);
 void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double apDb);
-// Also sets StageCount. False when the root finder did not converge (d is then partly
-// written; DesignStandard works on a copy).
+// Also sets StageCount. Poles and zeros in closed form through Jacobi elliptic functions, in
+// double. False when the ratio or the ripple leave no design (d is then partly written;
+// DesignStandard works on a copy).
 bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb);
+// The same prototype by refining the zeros and finding the poles as polynomial roots in
+// extended precision: the construction EllipticPoles replaced, kept as its reference. False
+// when the root finder did not converge.
+bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long double apDb);
+
+// Replaces the stage table with a design of the approximation the caller has set in
+// d.Approximation. TooHigh leaves Order at the refused value; every other failure leaves
+// the whole record as it was. elliptic builds the elliptic prototype.
+using EllipticPrototype = bool (*)(DesignState& d, int N, long double ratio, long double apDb);
+DesignOutcome DesignStandard(DesignState& d, Approximation approximation, EllipticPrototype elliptic = EllipticPoles);
 
 // First-order stages first, then ascending Q; ZeroFreq stays where it is.
 void SortPrototypeStages(DesignState& d);
@@ -55,5 +61,8 @@ void TransformPrototype(DesignState& d, FilterType type, int& stageCount, long d
 // Divides K2, K1, K0 so that the running product of the square roots of the stage gains
 // peaks at 1 after every stage.
 void ScaleStageGains(DesignState& d, long double clockHz, int stageCount);
+// The same in extended precision at every point: what ScaleStageGains falls back on where
+// the squared magnitudes leave the range of double, and its reference.
+void ScaleStageGainsExtended(DesignState& d, long double clockHz, int stageCount);
 
 }  // namespace talverne

@@ -2,6 +2,7 @@
 // loop; and the default limits the control window offers.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -133,24 +134,23 @@ void DrawFrame(GraphicsDevice& g) {
   g.Rectangle(XAt(g, 7.35), YAt(g, 10), XAt(g, 1.032) + 3, YAt(g, 1.2) + 3);
 }
 
-void DrawCurve(GraphicsDevice& g, const DesignState& d) {
+}  // namespace
+
+void DrawBodeCurve(GraphicsDevice& g, const DesignState& d, const std::array<long double, kPlotPoints>& values) {
   g.SetColor(127);
   const CurveArea area(g, d);
-  const BodeSettings b = PlotSettings(d);
-  const bool logAxis = d.PlotFreqAxis == 1;
-  auto value = [&](int j) {
-    return BodeValue(d, b, PlotFrequencyHz(logAxis, d.PlotFreqMin, d.PlotFreqMax, j));
-  };
   int prevX = area.Column(0);
-  long double prevReal = area.RealRow(value(0));
+  long double prevReal = area.RealRow(values[0]);
   for (int j = 1; j <= kPlotIntervals; ++j) {
     const int x = area.Column(j);
-    const long double real = area.RealRow(value(j));
+    const long double real = area.RealRow(values[static_cast<std::size_t>(j)]);
     g.Line(prevX, area.PixelRow(prevReal), x, area.PixelRow(real));
     prevX = x;
     prevReal = real;
   }
 }
+
+namespace {
 
 void NoticeBox(GraphicsDevice& g, const char* text) {
   g.SetColor(10);
@@ -173,7 +173,7 @@ void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xM
   g.SetColor(14);
   DrawCaptions(g, d, xMinText, xMaxText, yMinText, yMaxText);
   DrawFrame(g);
-  DrawCurve(g, d);
+  DrawBodeCurve(g, d, BodeCurve(d, PlotSettings(d)));
 }
 
 void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,

@@ -2,10 +2,12 @@
 // The plots' own entry points beyond the command table: the Bode plot and its default
 // limits, the pole-zero roots and the screen hard copy.
 
+#include <array>
 #include <string>
 
 #include "core/design_state.h"
 #include "platform/platform.h"
+#include "plots/response.h"
 
 namespace talverne {
 
@@ -18,6 +20,10 @@ void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const st
 // The same screen drawn on g without showing it or waiting for keys.
 void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xMinText, const std::string& xMaxText,
                   const std::string& yMinText, const std::string& yMaxText);
+
+// The curve of the 151 values (BodeValue at PlotFrequencyHz 0..150) in the plot area, by the
+// vertical mapping of PlotYMin..PlotYMax; BodePlot draws that of BodeCurve.
+void DrawBodeCurve(GraphicsDevice& g, const DesignState& d, const std::array<long double, kPlotPoints>& values);
 
 // Default horizontal limits in hertz.
 void DefaultFreqLimits(const DesignState& d, double& low, double& high);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace talverne {
@@ -233,14 +234,76 @@ long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz
   return SweepFrequencyHz(logAxis, fMinHz, fMaxHz, j, kPlotPoints - 1);
 }
 
-std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) {
-  const BodeSettings b = BodeSettingsOf(d);
+std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz) {
+  std::array<long double, kPlotPoints> f{};
+  if (!logAxis) {
+    for (int j = 0; j < kPlotPoints; ++j) f[static_cast<std::size_t>(j)] = PlotFrequencyHz(false, fMinHz, fMaxHz, j);
+    return f;
+  }
+  // The ends exactly as PlotFrequencyHz has them, the points between by constant ratios.
+  const long double step = std::pow(10.0L, std::log10(fMaxHz / fMinHz) / (kPlotPoints - 1));
+  f[0] = PlotFrequencyHz(true, fMinHz, fMaxHz, 0);
+  for (std::size_t j = 1; j + 1 < f.size(); ++j) f[j] = f[j - 1] * step;
+  f[kPlotPoints - 1] = PlotFrequencyHz(true, fMinHz, fMaxHz, kPlotPoints - 1);
+  return f;
+}
+
+namespace {
+
+// The squared gain of the cascade in double at w rad/s, without the sample-and-hold factor.
+double CascadeGainSquared(const DesignState& d, const CascadeOptions& o, const Slots<double>& WoOverQ, double w) {
+  const int n = std::clamp(o.stageCount, 0, kMaxStages);
+  double p = 1.0;
+  if (o.domain == ResponseDomain::S) {
+    const double w2 = w * w;
+    for (int i = 1; i <= n; ++i) p *= StageGainSquaredS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], WoOverQ[i], d.Wo[i], w, w2);
+    return p;
+  }
+  const double wT = w / d.ClockFreq;
+  const double c1 = std::cos(wT), s1 = std::sin(wT), c2 = std::cos(2 * wT), s2 = std::sin(2 * wT);
+  for (int i = 1; i <= n; ++i) {
+    const bool first = d.StageOrder[i] == 1;
+    const double N2 = first ? 0.0 : d.N2[i], D2 = first ? 0.0 : d.D2[i];
+    const double reN = N2 * c2 + d.N1[i] * c1 + d.N0[i], imN = N2 * s2 + d.N1[i] * s1;
+    const double reD = D2 * c2 + d.D1[i] * c1 + d.D0[i], imD = D2 * s2 + d.D1[i] * s1;
+    p *= (reN * reN + imN * imN) / (reD * reD + imD * imD);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b) {
+  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax);
   std::array<long double, kPlotPoints> values{};
-  for (int j = 0; j < kPlotPoints; ++j) {
-    const long double f = PlotFrequencyHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax, j);
-    values[static_cast<std::size_t>(j)] = BodeValue(d, b, f);
+  for (std::size_t j = 0; j < f.size(); ++j) values[j] = BodeValue(d, b, f[j]);
+  return values;
+}
+
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b) {
+  if (b.quantity != ResponseQuantity::Gain) return BodeSweep(d, b);
+  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax);
+  std::array<long double, kPlotPoints> values{};
+  // The gain as a product of squared magnitudes in double, one square root per point.
+  // Where that product leaves the normal range of double (an exact zero of the gain, say)
+  // the point is evaluated in extended precision.
+  Slots<double> WoOverQ{};
+  for (int i = 1; i <= kMaxStages; ++i) WoOverQ[i] = d.StageOrder[i] == 1 ? 0.0 : d.Wo[i] / d.Q[i];
+  for (std::size_t j = 0; j < f.size(); ++j) {
+    const long double w = 2 * kPi * f[j];
+    const double p = CascadeGainSquared(d, b.cascade, WoOverQ, static_cast<double>(w));
+    if (!(p >= std::numeric_limits<double>::min() && p <= std::numeric_limits<double>::max())) {
+      values[j] = BodeValue(d, b, f[j]);
+      continue;
+    }
+    const long double gain = std::sqrt(static_cast<long double>(p)) * SampleHoldFactor(b.cascade, w);
+    values[j] = b.decibel ? GainDb(gain) : gain;
   }
   return values;
 }
+
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) { return BodeSweep(d, BodeSettingsOf(d)); }
+
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d) { return BodeCurve(d, BodeSettingsOf(d)); }
 
 }  // namespace talverne

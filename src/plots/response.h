@@ -18,6 +18,20 @@ long double StageDelayS(int order, long double K2, long double K1, long double K
                         long double Wo, long double w);
 long double AllPassDelayS(long double Q, long double Wo, long double w);
 
+// |H(jw)|^2 of an s-domain stage in double, w2 = w * w and WoOverQ = Wo / Q (not read for
+// first order): what the gain scaling and the Bode sweep multiply stage by stage, within a
+// few units in the last place of StageGainS squared. Wo^2 - w^2 is formed as
+// (Wo - w)(Wo + w), which keeps its relative accuracy near resonance.
+inline double StageGainSquaredS(int order, double K2, double K1, double K0, double WoOverQ, double Wo, double w,
+                                double w2) {
+  const double K1w = K1 * w;
+  if (order == 1) return (K0 * K0 + K1w * K1w) / (w2 + Wo * Wo);
+  const double reN = K0 - K2 * w2;
+  const double reD = (Wo - w) * (Wo + w);
+  const double imD = WoOverQ * w;
+  return (reN * reN + K1w * K1w) / (reD * reD + imD * imD);
+}
+
 // z domain; c1 = cos(wT), s1 = sin(wT), c2 = cos(2wT), s2 = sin(2wT).
 long double StageGainZ(int order, long double N2, long double N1, long double N0, long double D2,
                        long double D1, long double D0, long double w, long double T);
@@ -73,7 +87,17 @@ inline constexpr int kPlotPoints = 151;
 long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
 // The same spacing with `steps` intervals (j = 0..steps).
 long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j, int steps);
-// The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis.
+// All 151 frequencies at once, the logarithmic steps by a recurrence rather than a power
+// per point: the ends equal to PlotFrequencyHz, the points between within a few units in
+// its last place.
+std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz);
+// The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis,
+// of the design's own settings or of the given ones.
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d);
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b);
+// What the plot draws: the values of BodeSweep, the gain taken as a product of squared
+// magnitudes in double (to rounding the same, and the same pixels).
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d);
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b);
 
 }  // namespace talverne

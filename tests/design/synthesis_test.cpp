@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -267,6 +268,156 @@ TEST(DesignStandard, BandPassFromAThirdOrderPrototype) {
 
 // The lowest-Q pole pair gets the highest zero, the highest-Q pair the zero nearest the
 // stop band edge.
+// Relative difference of two stage values; exact zeros compare equal.
+double RelativeDifference(double a, double b) {
+  if (a == b) return 0.0;
+  return std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b));
+}
+
+// Largest relative difference in K2..Wo between two stage tables of the same shape.
+double StageDifference(const DesignState& a, const DesignState& b) {
+  EXPECT_EQ(a.StageCount, b.StageCount);
+  double worst = 0.0;
+  for (int i = 1; i <= std::min(a.StageCount, b.StageCount); ++i) {
+    EXPECT_EQ(a.StageOrder[i], b.StageOrder[i]) << "stage " << i;
+    for (auto field : {&DesignState::K2, &DesignState::K1, &DesignState::K0, &DesignState::Q, &DesignState::Wo})
+      worst = std::max(worst, RelativeDifference((a.*field)[i], (b.*field)[i]));
+  }
+  return worst;
+}
+
+// The double sweep of the gain scaling against the extended one at every point, on the
+// stages of every approximation for every specification, continuous and sampled, and on the
+// same stages before scaling (gains far from 1): the same divisors to 1e-12.
+TEST(ScaleStageGains, DoubleSweepMatchesTheExtendedOne) {
+  int compared = 0;
+  for (const Spec& s : kSpecs) {
+    for (DataType data : {DataType::Continuous, DataType::Sampled}) {
+      for (Approximation a : kApproximations) {
+        DesignState designed = Specified(s, data);
+        designed.Approximation = a;
+        if (DesignStandard(designed, a).result != DesignResult::Ok) continue;
+        for (double unscaled : {1.0, 1e6}) {
+          DesignState fast = designed;
+          for (int i = 1; i <= fast.StageCount; ++i) {
+            const double factor = std::pow(unscaled, i % 3 - 1);
+            fast.K2[i] *= factor, fast.K1[i] *= factor, fast.K0[i] *= factor;
+          }
+          DesignState extended = fast;
+          ScaleStageGains(fast, fast.ClockFreq, fast.StageCount);
+          ScaleStageGainsExtended(extended, extended.ClockFreq, extended.StageCount);
+          EXPECT_LE(StageDifference(fast, extended), 1e-12) << s.texts[1] << " " << static_cast<int>(a);
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GE(compared, 100);
+  // Edges low enough for squared magnitudes to leave the range of double: the extended
+  // sweep takes over and gives what it always gave.
+  DesignState tiny = Specified({FilterType::LowPass, {"1e-150", "2e-150", "1", "40", ""}}, DataType::Continuous);
+  tiny.Approximation = Approximation::Butterworth;
+  ButterworthPoles(tiny, 5, 1.0L);
+  tiny.StageCount = 3;
+  SortPrototypeStages(tiny);
+  int count = 3;
+  TransformPrototype(tiny, FilterType::LowPass, count, tiny.ReferenceFreq, tiny.RelativeBandwidth);
+  DesignState extended = tiny;
+  ScaleStageGains(tiny, 0, count);
+  ScaleStageGainsExtended(extended, 0, count);
+  for (int i = 1; i <= count; ++i) {
+    EXPECT_TRUE(std::isfinite(tiny.K0[i]) && tiny.K0[i] > 0) << i;
+    EXPECT_EQ(tiny.K0[i], extended.K0[i]) << i;
+  }
+}
+
+// Texts of a specification whose stop band edges lie `spread` beyond its pass band edges.
+Spec SpreadSpec(FilterType type, double spread, const char* ap, const char* clock) {
+  auto text = [](double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", v);
+    return std::string(buffer);
+  };
+  switch (type) {
+    case FilterType::LowPass: return {type, {"1", text(spread), ap, "40", clock}};
+    case FilterType::HighPass: return {type, {text(spread), "1", ap, "40", clock}};
+    case FilterType::BandPass: return {type, {text(1 / spread), "1", "2", text(2 * spread), ap, "40", clock}};
+    default: return {type, {"1", text(1 / spread), text(2 * spread), "2", ap, "40", clock}};
+  }
+}
+
+// The closed-form elliptic prototype against the construction it replaced (refined zeros,
+// poles as polynomial roots in extended precision): the same stages in the same order, all
+// orders, ratios near 1 and far from it, every filter type, both data types. The reference
+// loses digits in proportion to Q (2e-15 Q at worst), the closed form does not (below).
+TEST(DesignStandard, EllipticClosedFormMatchesTheRootFinder) {
+  int compared = 0;
+  for (FilterType type : {FilterType::LowPass, FilterType::HighPass, FilterType::BandPass, FilterType::BandReject}) {
+    for (double spread : {1.0005, 1.01, 1.2, 2.0, 8.0, 40.0}) {
+      for (const char* ap : {"0.01", "0.5", "3"}) {
+        for (DataType data : {DataType::Continuous, DataType::Sampled}) {
+          const DesignState specified = Specified(SpreadSpec(type, spread, ap, "2000"), data);
+          const bool band = type == FilterType::BandPass || type == FilterType::BandReject;
+          for (int order = band ? 2 : 1; order <= kMaxStandardOrder; order += band ? 2 : 1) {
+            DesignState closed = specified, reference = specified;
+            closed.EllipticOrder = reference.EllipticOrder = static_cast<std::int16_t>(order);
+            const std::string name = std::to_string(static_cast<int>(type)) + " spread " + std::to_string(spread) +
+                                     " Ap " + ap + " data " + std::to_string(static_cast<int>(data)) + " order " +
+                                     std::to_string(order);
+            const DesignResult old =
+                DesignStandard(reference, Approximation::Elliptic, EllipticPolesByRefinement).result;
+            const DesignResult now = DesignStandard(closed, Approximation::Elliptic).result;
+            ASSERT_EQ(old, DesignResult::Ok) << name;
+            ASSERT_EQ(now, DesignResult::Ok) << name;
+            const double difference = StageDifference(closed, reference);
+            DesignState prototype = specified;
+            ASSERT_TRUE(EllipticPoles(prototype, band ? order / 2 : order, specified.SelectivityRatio, specified.PassBandRipple));
+            double highestQ = 0;
+            for (int i = 1; i <= prototype.StageCount; ++i) highestQ = std::max(highestQ, prototype.Q[i]);
+            EXPECT_LE(difference, std::max(1e-12, 4e-15 * highestQ)) << name;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 3240);
+}
+
+// Prototype stages against a 40-digit evaluation of the same closed form, near a ratio of 1
+// where the refinement drifts (its highest Q here is off by 2e-11).
+TEST(EllipticPoles, PrototypeToFullDoublePrecision) {
+  struct Case {
+    int N;
+    double ratio, apDb;
+    int stage;
+    double Q, Wo, zero;
+  };
+  const Case cases[] = {
+      {28, 1.0005, 3, 1, 1.0409235801469676, 0.19700344651228266, 5.8437376153819378},
+      {28, 1.0005, 3, 14, 29369.959471731163, 0.99998990288670021, 1.0005150949446811},
+      {7, 1.05, 0.5, 1, 0, 0.44703682377335289, 0},
+      {7, 1.05, 0.5, 4, 35.181286946251246, 1.0032074935814096, 1.0571287773685406},
+  };
+  for (const Case& c : cases) {
+    DesignState d;
+    ResetDesign(d);
+    ASSERT_TRUE(EllipticPoles(d, c.N, c.ratio, c.apDb));
+    ASSERT_EQ(d.StageCount, (c.N + 1) / 2);
+    const std::string name = std::to_string(c.N) + " stage " + std::to_string(c.stage);
+    EXPECT_EQ(d.StageOrder[c.stage], c.Q == 0 ? 1 : 2) << name;
+    EXPECT_LE(RelativeDifference(d.Q[c.stage], c.Q), 4e-15) << name;
+    EXPECT_LE(RelativeDifference(d.Wo[c.stage], c.Wo), 4e-15) << name;
+    EXPECT_LE(RelativeDifference(d.ZeroFreq[c.stage], c.zero), 4e-15) << name;
+  }
+  // No design from a ratio that is not above 1 or a ripple that is not positive.
+  DesignState d;
+  ResetDesign(d);
+  for (double ratio : {1.0, 0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    EXPECT_FALSE(EllipticPoles(d, 5, ratio, 0.5)) << ratio;
+  EXPECT_FALSE(EllipticPoles(d, 5, 1.2, 0.0));
+}
+
 TEST(DesignStandard, ZerosPairedInDescendingFrequencyWithRisingQ) {
   for (Approximation a : {Approximation::InverseChebyshev, Approximation::Elliptic}) {
     for (const char* ap : {"0.5", "1"}) {

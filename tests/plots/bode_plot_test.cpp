@@ -5,7 +5,10 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "design/order_estimation.h"
+#include "design/synthesis.h"
 #include "plots/plots.h"
 #include "support/fake_platform.h"
 
@@ -282,6 +285,79 @@ TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
   deep.Keys("Esc");
   BodePlot(e, deep.platform, "lo", "hi", "bottom", "top");
   EXPECT_EQ(deep.graphics.PixelAbsolute(Column(0), kBottom - 1), 15);
+}
+
+// The curve takes its logarithmic frequencies by a recurrence and its gain in double: every
+// pixel stays where the per-point evaluation at PlotFrequencyHz puts it, for every domain,
+// quantity, gain scale and axis, on designs of all four approximations.
+TEST(BodeCurve, DrawsThePixelsOfThePerPointEvaluation) {
+  struct Design {
+    FilterType type;
+    std::vector<std::string> texts;
+    Approximation approximation;
+  };
+  const Design designs[] = {
+      {FilterType::BandPass, {"1", "2", "4", "5", "0.5", "80", "40"}, Approximation::Elliptic},
+      {FilterType::LowPass, {"1", "1.3", "0.5", "60", "20"}, Approximation::Chebyshev},
+      {FilterType::HighPass, {"2", "1", "1", "50", "20"}, Approximation::InverseChebyshev},
+      {FilterType::BandReject, {"1", "0.5", "4", "2", "1", "30", "20"}, Approximation::Butterworth},
+  };
+  int compared = 0;
+  for (const Design& design : designs) {
+    DesignState d;
+    ResetDesign(d);
+    d.FilterType = design.type;
+    d.DataType = DataType::Sampled;
+    ASSERT_EQ(FindOrder(d, design.texts), OrderResult::Ok);
+    d.Approximation = design.approximation;
+    ASSERT_EQ(DesignStandard(d, design.approximation).result, DesignResult::Ok);
+    d.PlotStageCount = d.StageCount;
+    d.SampleHoldFreq = 2 * d.ClockFreq;
+    for (int domain : {0, 1, 2}) {
+      for (int quantity : {0, 1, 2}) {
+        for (int decibel : {0, 1}) {
+          if (quantity != 0 && decibel == 1) continue;
+          for (int logAxis : {0, 1}) {
+            d.PlotDomain = domain == 0 ? 0 : 1;
+            d.SampleHoldInput = domain == 2 ? 1 : 0;
+            d.PlotQuantity = static_cast<std::uint8_t>(quantity);
+            d.PlotGainScale = static_cast<std::uint8_t>(decibel);
+            d.PlotFreqAxis = static_cast<std::uint8_t>(logAxis);
+            d.PlotUnitScale = 1;
+            double low = 0, high = 0;
+            DefaultFreqLimits(d, low, high);
+            d.PlotFreqMin = low;
+            d.PlotFreqMax = high;
+            DefaultYLimits(d, low, high);
+            d.PlotYMin = low;
+            d.PlotYMax = high > low ? high : low + 1;
+            const BodeSettings b = BodeSettingsOf(d);
+            std::array<long double, kPlotPoints> perPoint{};
+            for (int j = 0; j < kPlotPoints; ++j)
+              perPoint[static_cast<std::size_t>(j)] =
+                  BodeValue(d, b, PlotFrequencyHz(logAxis == 1, d.PlotFreqMin, d.PlotFreqMax, j));
+            GraphicsDevice expected, swept;
+            expected.Initialize();
+            swept.Initialize();
+            DrawBodeCurve(expected, d, perPoint);
+            DrawBodeCurve(swept, d, BodeCurve(d));
+            int lit = 0, differing = 0;
+            for (int y = 0; y < kGraphicsHeight; ++y) {
+              for (int x = 0; x < kGraphicsWidth; ++x) {
+                lit += expected.PixelAbsolute(x, y) != 0;
+                differing += expected.PixelAbsolute(x, y) != swept.PixelAbsolute(x, y);
+              }
+            }
+            EXPECT_GT(lit, 150);
+            EXPECT_EQ(differing, 0) << design.texts[0] << " domain " << domain << " quantity " << quantity
+                                    << " dB " << decibel << " log " << logAxis;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 4 * 3 * 4 * 2);
 }
 
 TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {

@@ -19,9 +19,9 @@ wait_for "Low Pass" || fail "no Specify drop-down"
 keys l
 wait_for "Standard Functions" || fail "no Standard Functions window"
 keys 1 Enter 2 Enter 1 Enter 40 Enter F3
-sleep 0.3
+wait_for "Butterworth      8" || fail "F3 showed no orders"
 keys F4
-sleep 0.3
+wait_for "OK   Butterworth" || fail "F4 designed nothing"
 keys Escape
 wait_for -n "Standard Functions" || fail "the Standard Functions window stays"
 
@@ -30,6 +30,7 @@ keys M-p
 wait_for "Bode" || fail "no Plots drop-down"
 keys b
 wait_for "Bode Plot Control" || fail "no Bode Plot Control window"
+wait_for "(F7) PLOT    (ESC) Exit" || fail "the Bode Plot Control window is not drawn whole"
 before=$(screen)
 keys F3
 wait_for "Min : 0.50" || fail "F3 wrote no default limits"
@@ -39,24 +40,20 @@ wait_for -n "Use Default Limits" || fail "F7 did not switch to the graphics scre
 # Esc leaves the plot: the control window is back as it was.
 keys Escape
 wait_for "Use Default Limits (both axes)" || fail "Esc did not bring back the control window"
-after=$(screen)
 for text in "Bode Plot Control" "Horizontal axis: frequency" "Vertical axis" "(F7) PLOT    (ESC) Exit" \
   "z domain (No S/H input)" "Plot of Stage No." "Min : 0.50" "Max : 3.00"; do
-  echo "$after" | grep -qF -- "$text" || fail "after the plot the screen lacks \"$text\""
+  wait_for "$text" || fail "after the plot the screen lacks \"$text\""
 done
-[ "$(echo "$before" | sed -n 4,17p | cut -c 50-80)" = "$(echo "$after" | sed -n 4,17p | cut -c 50-80)" ] ||
-  fail "the right half of the control window changed"
+right_half() { echo "$1" | sed -n 4,17p | cut -c 50-80; }
+same_right_half() { [ "$(right_half "$before")" = "$(right_half "$(screen)")" ]; }
+wait_until same_right_half || fail "the right half of the control window changed"
 
 # Esc closes the control, then File > Quit.
 keys Escape
 wait_for -n "Bode Plot Control" || fail "Esc did not close the control window"
 keys M-f
-sleep 0.3
+wait_for "│ Quit" || fail "Alt+F did not open File"
 keys q
-for _ in $(seq 1 50); do
-  [ -s "$work/rc" ] && break
-  sleep 0.1
-done
-[ -s "$work/rc" ] || fail "the program did not end after Quit"
+wait_until test -s "$work/rc" || fail "the program did not end after Quit"
 [ "$(cat "$work/rc")" = "0" ] || fail "exit status $(cat "$work/rc")"
 echo "tmux Bode plot: ok"

@@ -1,7 +1,9 @@
 # Shared by the real-terminal tests (sourced, with BUILD_DIR as its argument): a private tmux
 # server in a scratch directory, without the user's configuration, removed with everything
 # in it when the test ends. Sets build, program, work and socket; defines tm, fail, screen,
-# wait_for, keys and raw. The session the tests start is called "tv".
+# wait_for, wait_until, keys and raw. The session the tests start is called "tv". The tests
+# may run beside each other on a loaded machine: they wait for what the screen shows, at
+# most 20 s each time, and never take a pause for a finished step.
 
 have_tmux() { command -v tmux >/dev/null 2>&1; }
 build="$(cd "$1" && pwd)"
@@ -38,6 +40,14 @@ wait_for() {
   done
   return 1
 }
+# Waits until a shell command succeeds, at most 20 s.
+wait_until() {
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 keys() {
   for k in "$@"; do
     tm send-keys -t tv "$k"
@@ -50,12 +60,9 @@ raw() {
   tm send-keys -t tv -H $(printf '%s' "$1" | od -An -tx1)
   sleep 0.1
 }
-# The program's exit status once the pane has written it to $work/rc (waits at most 5 s);
+# The program's exit status once the pane has written it to $work/rc (waits at most 20 s);
 # empty while it runs.
 exit_status() {
-  for _ in $(seq 50); do
-    [ -s "$work/rc" ] && break
-    sleep 0.1
-  done
+  wait_until test -s "$work/rc"
   cat "$work/rc" 2>/dev/null
 }

@@ -11,13 +11,8 @@ fi
 source "$(dirname "$0")/tmux_common.bash" "$1"
 # The Pass band cutoff field, row 10 of the screen.
 field() { screen | sed -n 10p | sed -E 's/.*cutoff    (.{10}).*/\1/; s/ *$//'; }
-expect_field() {
-  for _ in $(seq 30); do
-    [ "$(field)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "after $2 the field holds \"$(field)\", not \"$1\""
-}
+field_is() { [ "$(field)" = "$1" ]; }
+expect_field() { wait_until field_is "$1" || fail "after $2 the field holds \"$(field)\", not \"$1\""; }
 
 tm -f /dev/null new-session -d -s tv -x 80 -y 25 \
   "TERM=xterm-256color TALVERNE_PRINTER= timeout --foreground 120 '$program'; echo \$? > '$work/rc'; sleep 30"
@@ -47,11 +42,7 @@ expect_field 2 "F1 and F2"
 
 # Esc leaves the window at once; Alt+F opens File, q quits.
 keys Escape
-for _ in $(seq 50); do
-  screen | grep -qF "Standard Functions" || break
-  sleep 0.1
-done
-screen | grep -qF "Standard Functions" && fail "Esc did not close the window"
+wait_for -n "Standard Functions" || fail "Esc did not close the window"
 keys M-f
 wait_for "│ Print Summary │" || fail "Alt+F did not open File"
 keys q

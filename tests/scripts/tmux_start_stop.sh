@@ -33,13 +33,7 @@ EOF
   tm -f /dev/null new-session -d -s tv -x 80 -y 25 "bash $work/pane.sh"
   tm set -s escape-time 0 >/dev/null
 }
-ended() {
-  for _ in $(seq 100); do
-    [ -s "$work/after" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+ended() { wait_until test -s "$work/after"; }
 restored() {
   local what="$1" want="$2"
   read -r status rest <"$work/after"

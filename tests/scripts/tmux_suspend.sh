@@ -15,7 +15,8 @@ drawn() { screen | grep -c '[^ ]'; }
 # An interactive shell, so that Ctrl-Z stops the program as a job.
 tm -f /dev/null new-session -d -s tv -x 80 -y 25 "env -i PATH='$PATH' HOME='$work' TERM=xterm-256color LANG=C.UTF-8 bash --norc --noprofile -i"
 tm set -s escape-time 0 >/dev/null
-sleep 0.5
+prompt_shown() { [ "$(tm display -p -t tv '#{cursor_x}')" -gt 0 ]; }
+wait_until prompt_shown || fail "the shell shows no prompt"
 # Started straight from the shell, as a user would: a timeout wrapper would stay running
 # while the program stops, and the shell would not see the job stop. Ending the tmux
 # server on exit hangs up the program, so nothing is left running.
@@ -25,30 +26,32 @@ keys Enter Escape Escape s l 1 Enter 2 Enter 1 Enter 40 Enter F3 F4 Escape
 keys M-p b
 wait_for "Bode Plot Control" || fail "no Bode Plot Control window"
 keys F3 F7
-for _ in $(seq 50); do
-  screen | grep -qF "Use Default Limits" || break
-  sleep 0.1
-done
-screen | grep -qF "Use Default Limits" && fail "F7 showed no plot"
-sleep 0.5
-plot=$(drawn)
-[ "$plot" -gt 15 ] || fail "the plot fills only $plot rows"
+wait_for -n "Use Default Limits" || fail "F7 showed no plot"
+# The plot is drawn once more than 15 rows show and two looks a moment apart agree.
+plot=0
+settled() {
+  local now
+  now=$(drawn)
+  [ "$now" -gt 15 ] && [ "$now" = "$plot" ] && return 0
+  plot=$now
+  return 1
+}
+wait_until settled || fail "the plot fills only $(drawn) rows"
 
 keys C-z
 wait_for "Stopped" || fail "Ctrl-Z did not stop the program"
 keys fg Enter
-for _ in $(seq 200); do
-  [ "$(drawn)" -ge "$plot" ] && break
-  sleep 0.1
-done
-[ "$(drawn)" -ge "$plot" ] || fail "after fg the plot is not drawn again ($(drawn) rows)"
+redrawn() { [ "$(drawn)" -ge "$plot" ]; }
+wait_until redrawn || fail "after fg the plot is not drawn again ($(drawn) rows)"
 
 keys Escape
 wait_for "Use Default Limits (both axes)" || fail "Esc did not bring back the control window"
 keys C-z
-wait_for "Stopped" || fail "the second Ctrl-Z did not stop the program"
+# The shell's screen still holds the first stop's line: the second one makes two.
+stopped_twice() { [ "$(screen | grep -c "Stopped")" -ge 2 ]; }
+wait_until stopped_twice || fail "the second Ctrl-Z did not stop the program"
 tm send-keys -t tv clear Enter
-sleep 0.3
+wait_for -n "Stopped" || fail "the shell did not clear the screen"
 keys fg Enter
 wait_for "Use Default Limits (both axes)" || fail "after fg the control window is not back"
 wait_for "File  Specify  Coefficients  Circuits    Plots" || fail "after fg the menu bar is not back"

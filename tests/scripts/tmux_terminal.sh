@@ -35,21 +35,13 @@ keys Enter
 sleep 0.3
 tm capture-pane -p -t tv | grep -qF "Nothing designed yet!" || fail "the warning closed on Enter"
 keys Escape
-for _ in $(seq 50); do
-  tm capture-pane -p -t tv | grep -qF "WARNING" || break
-  sleep 0.1
-done
-tm capture-pane -p -t tv | grep -qF "WARNING" && fail "the warning did not close on Esc"
+wait_for -n "WARNING" || fail "the warning did not close on Esc"
 wait_for "│ S domain │" || fail "the Coefficients drop-down did not stay open"
 # Arrow keys: Esc back to the bar, Right to Circuits, Down opens it.
 keys Escape Right Down
 wait_for "│ RC Biquads > │" || fail "arrow keys did not open the Circuits drop-down"
 keys Escape M-f q
-for _ in $(seq 100); do
-  [ -s "$work/status" ] && break
-  sleep 0.1
-done
-[ -s "$work/status" ] || fail "Quit did not end the program"
+wait_until test -s "$work/status" || fail "Quit did not end the program"
 status=$(cat "$work/status")
 [ "$status" = "0" ] || fail "exit status $status after Quit"
 echo "tmux terminal: ok"
