@@ -6,6 +6,7 @@
 #include "optimize/equalizer.h"
 #include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -103,7 +104,7 @@ TEST(DelayEqualizeWindow, BadSpecWarns) {
     DesignState d = LowPass();
     fp.Keys(keys);
     EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded) << keys;  // the warning waits for Esc
-    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos) << keys;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Bad spec")) << keys;
     EXPECT_EQ(d.EqStageCount, 0);
   }
 }
@@ -125,7 +126,7 @@ TEST(DelayEqualizeWindow, TrialPlotAndAppendWithoutSectionsDoNothingHarmful) {
     DelayEqualize(d, fp.platform);
     fp.Keys("Ctrl-Y \"2\" F3");
     EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded);
-    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos);
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Bad spec"));
     EXPECT_EQ(d.StageCount, 2);
     EXPECT_EQ(d.Order, 3);
   }
@@ -160,7 +161,7 @@ TEST(DelayEqualizeWindow, AppendWithoutACountChangesNothing) {
     }
     const DesignState before = d;
     EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded);  // the warning waits for Esc
-    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos);
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Bad spec"));
     EXPECT_EQ(d.StageCount, 2);
     EXPECT_EQ(d.Order, 3);
     EXPECT_EQ(d.Approximation, Approximation::Butterworth);

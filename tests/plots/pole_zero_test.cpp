@@ -7,6 +7,7 @@
 #include "plots/plots.h"
 #include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -272,7 +273,7 @@ TEST_F(PoleZeroFixture, AFailedPrintWarnsAfterThePlot) {
   fp.printer.fail = true;
   EXPECT_THROW(Plot(Command::SPoleZero, "F1 Esc"), ScriptEnded);  // the warning waits for its Esc
   EXPECT_FALSE(fp.terminal.GraphicsShown());
-  EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
+  EXPECT_EQ(WarningOnScreen(fp.kit.screen()), Warning("Cannot print the screen: printer not ready"));
 }
 
 }  // namespace
