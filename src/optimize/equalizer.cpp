@@ -1,7 +1,9 @@
 #include "optimize/equalizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "coefficients/s_to_z.h"
@@ -219,6 +221,31 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     TransformSectionsToZ(d);
     d.EqStageCount = saved;
   }
+  d.EqSectionsKey = EqualizerKey(d, p);
+  d.EqSectionsComputed = static_cast<std::int16_t>(p);
+}
+
+std::uint64_t EqualizerKey(const DesignState& d, int count) {
+  std::uint64_t key = 14695981039346656037ull;  // FNV-1a
+  auto mix = [&key](const auto& value) {
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (const unsigned char b : bytes) key = (key ^ b) * 1099511628211ull;
+  };
+  mix(d.StageCount);
+  mix(d.DataType);
+  mix(d.SToZMethod);
+  mix(d.ClockFreq);
+  const int last = std::clamp(d.StageCount + count, 0, kMaxStages);
+  for (int i = 1; i <= last; ++i) {
+    mix(d.StageOrder[i]);
+    for (const double v : {d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i]}) mix(v);
+  }
+  return key;
+}
+
+bool SectionsComputedForDesign(const DesignState& d, int count) {
+  return count >= 0 && count <= d.EqSectionsComputed && EqualizerKey(d, d.EqSectionsComputed) == d.EqSectionsKey;
 }
 
 bool SectionsUsable(const DesignState& d, int count) {

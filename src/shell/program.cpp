@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "ui/commands.h"
 #include "ui/dialogs.h"
-#include "shell/file_names.h"
+#include "ui/file_names.h"
 #include "shell/main_menu.h"
 
 namespace talverne {

@@ -4,6 +4,7 @@
 // tells the user about problems itself, and returns when done.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/design_state.h"
@@ -65,6 +66,12 @@ void ScBiquadsCommand(DesignState& d, Platform& p);
 // Plots
 void BodePlotControl(DesignState& d, Platform& p);
 void PoleZeroPlot(const DesignState& d, Platform& p, Command command);  // SPoleZero or ZPoleZero
+
+// Runs a computation on a copy of the design and keeps the result only when it could still
+// be saved and opened again (no infinite or undefined value, no second-order stage with a Q
+// or Wo of 0) where the design could; otherwise warns and leaves the design as it was. True
+// when the result was kept.
+bool ChangeDesignChecked(DesignState& d, Platform& p, const std::function<void(DesignState&)>& change);
 
 // Files: each warns about its own failures.
 void SaveDesign(const DesignState& d, Platform& p, const std::string& path);
