@@ -302,7 +302,7 @@ bool ChangeDesignChecked(DesignState& d, Platform& p, const std::function<void(D
   auto result = std::make_unique<DesignState>(d);
   change(*result);
   if (!DesignReopens(*result) && DesignReopens(d)) {
-    ShowWarning(p.kit, "Result out of range: the design is left as it was");
+    ShowWarning(p.kit, kResultOutOfRangeText);
     return false;
   }
   d = std::move(*result);

@@ -54,6 +54,8 @@ enum class RecordResult { Ok, Empty, WrongFileType };
 RecordResult DecodeDesignRecord(std::string_view bytes, DesignFileRecord* r);
 // True when the design, saved now, would open again (a design not made yet counts as made).
 bool DesignReopens(const DesignState& d);
+// A change that would leave a design that cannot be saved and opened again is refused so.
+inline constexpr const char* kResultOutOfRangeText = "Result out of range: the design is left as it was";
 
 // Copies the stored fields into the design; FileName becomes the stored name.
 void ApplyRecordToDesign(const DesignFileRecord& r, DesignState& d);
