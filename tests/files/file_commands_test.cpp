@@ -93,17 +93,12 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   struct rlimit small = saved;
   small.rlim_cur = 2048;
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  // Saved by its name in the scratch folder: a whole path of just the wrong length would
-  // break the warning's line exactly at its blank, which the screen cannot tell.
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, "LOWPASS.FIL"); });
-  EXPECT_EQ(::chdir(cwd), 0);
+  // The whole path, however long the scratch folder's: the probe compares the rows as drawn.
+  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, Warning(FileProblem("LOWPASS.FIL", "File too large")));
+  EXPECT_EQ(warning, Warning(FileProblem(file, "File too large")));
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
