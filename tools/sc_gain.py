@@ -3,12 +3,13 @@
 
     tools/sc_gain.py NETLIST.CIR CLOCK_HZ FREQ_HZ [FREQ_HZ ...] [--periods N] [--transistor]
 
-Runs the recipe of the README in a scratch directory: share/FILTER.LIB (and FILTER4.LIB for
+Runs the recipe of docs/simulating.md in a scratch directory: share/FILTER.LIB (and FILTER4.LIB for
 a netlist of the transistor switch model) beside the netlist, two non-overlapping clocks at
 CLOCK_HZ, one filter instance per frequency fed a sine held over each period, and prints
 the gain in dB of each: the amplitude of the output read at the end of every CLK1, fitted
 over the last 40 periods. The run lasts --periods clock periods (default 400); high-Q
-designs at a high clock ratio need more for their start-up to die away.
+designs at a high clock ratio need more for their start-up to die away, and a gain that
+still moves between the last two spans of 40 periods is flagged as not settled.
 """
 
 import argparse
@@ -70,12 +71,13 @@ def solve3(m, v):
     return x
 
 
-def gain_db(times, values, period, hz, periods):
-    """Amplitude of a cos + b sin + c fitted to the samples at the ends of CLK1."""
+def gain_db(times, values, period, hz, last):
+    """Amplitude of a cos + b sin + c fitted to the samples at the ends of CLK1 of the
+    FITTED periods before period `last`."""
     m = [[0.0] * 3 for _ in range(3)]
     v = [0.0] * 3
     j = 0
-    for n in range(periods - FITTED, periods):
+    for n in range(last - FITTED, last):
         t = n * period + period - period / 20 - period / 1000  # CLK1 starts to fall
         while j < len(times) - 1 and times[j] < t - 1e-6 * period:
             j += 1
@@ -99,8 +101,8 @@ def main():
     parser.add_argument("--transistor", action="store_true",
                         help="the netlist was written with the transistor switch model")
     args = parser.parse_args()
-    if args.periods <= FITTED:
-        sys.exit("--periods must be above %d" % FITTED)
+    if args.periods < 2 * FITTED:
+        sys.exit("--periods must be at least %d" % (2 * FITTED))
     if shutil.which("ngspice") is None:
         sys.exit("ngspice not found")
     with tempfile.TemporaryDirectory() as work:
@@ -114,8 +116,10 @@ def main():
             f.write(bench(name, args.clock_hz, args.freqs, args.periods, args.transistor))
         run = subprocess.run(["ngspice", "-b", "bench.cir"], cwd=work, capture_output=True, text=True)
         data = os.path.join(work, "out.txt")
-        if "Error" in run.stdout + run.stderr or not os.path.exists(data):
-            sys.exit(run.stdout + run.stderr)
+        log = run.stdout + run.stderr
+        # A run that lost its time step says "aborted" but no "Error", and leaves a short file.
+        if "Error" in log or "aborted" in log or not os.path.exists(data):
+            sys.exit(log)
         times, columns = [], [[] for _ in args.freqs]
         with open(data) as f:
             for line in f:
@@ -127,8 +131,15 @@ def main():
                     columns[k].append(fields[2 * k + 1])
     period = 1.0 / args.clock_hz
     print("%12s %10s" % ("Hz", "gain dB"))
+    unsettled = False
     for k, hz in enumerate(args.freqs):
-        print("%12.6g %10.4f" % (hz, gain_db(times, columns[k], period, hz, args.periods)))
+        gain = gain_db(times, columns[k], period, hz, args.periods)
+        before = gain_db(times, columns[k], period, hz, args.periods - FITTED)
+        moving = not abs(gain - before) < 0.01
+        unsettled = unsettled or moving
+        print("%12.6g %10.4f%s" % (hz, gain, "  not settled" if moving else ""))
+    if unsettled:
+        sys.exit("not settled: run again with --periods %d" % (2 * args.periods))
 
 
 if __name__ == "__main__":
