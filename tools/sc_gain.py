@@ -71,7 +71,7 @@ def solve3(m, v):
     return x
 
 
-def gain_db(times, values, period, hz, last):
+def amplitude(times, values, period, hz, last):
     """Amplitude of a cos + b sin + c fitted to the samples at the ends of CLK1 of the
     FITTED periods before period `last`."""
     m = [[0.0] * 3 for _ in range(3)]
@@ -88,8 +88,7 @@ def gain_db(times, values, period, hz, last):
                 m[a][b] += basis[a] * basis[b]
             v[a] += basis[a] * values[j]
     x = solve3(m, v)
-    amplitude = math.hypot(x[0], x[1])
-    return 20 * math.log10(amplitude) if amplitude > 0 else float("-inf")
+    return math.hypot(x[0], x[1])
 
 
 def main():
@@ -133,10 +132,12 @@ def main():
     print("%12s %10s" % ("Hz", "gain dB"))
     unsettled = False
     for k, hz in enumerate(args.freqs):
-        gain = gain_db(times, columns[k], period, hz, args.periods)
-        before = gain_db(times, columns[k], period, hz, args.periods - FITTED)
-        moving = not abs(gain - before) < 0.01
+        now = amplitude(times, columns[k], period, hz, args.periods)
+        before = amplitude(times, columns[k], period, hz, args.periods - FITTED)
+        # About 0.01 dB, or 1e-5 of the 1 V input deep in a stop band.
+        moving = not abs(now - before) < 1e-3 * max(now, before) + 1e-5
         unsettled = unsettled or moving
+        gain = 20 * math.log10(now) if now > 0 else float("-inf")
         print("%12.6g %10.4f%s" % (hz, gain, "  not settled" if moving else ""))
     if unsettled:
         sys.exit("not settled: run again with --periods %d" % (2 * args.periods))

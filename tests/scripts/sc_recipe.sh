@@ -41,12 +41,13 @@ grep -q "CLK1N" LOWPASS.CIR || fail "transistor model: no CLK1N pin"
 grep -q "CLK1N" LOWPASS4.CIR && fail "ideal switch model: a CLK1N pin"
 for run in "LOWPASS --transistor" "LOWPASS4"; do
   set -- $run
-  python3 "$src/tools/sc_gain.py" "$1.CIR" 8000 500 1000 1500 ${2:-} > gain.txt 2>err.txt ||
+  # 3000 Hz lies deep in the stop band: a gain that small is settled too.
+  python3 "$src/tools/sc_gain.py" "$1.CIR" 8000 500 1000 1500 3000 ${2:-} > gain.txt 2>err.txt ||
     fail "$1: sc_gain exit $? $(cat gain.txt err.txt)"
   while read -r hz db rest; do
     [ "$hz" = Hz ] && continue
     expected=$(z_gain "$1" "$hz")
-    echo "$db $expected" | awk '{ d = $1 - $2; exit !(d < 0.1 && d > -0.1) }' ||
+    echo "$db $expected" | awk '{ d = $1 - $2; exit !($2 < -40 || (d < 0.1 && d > -0.1)) }' ||
       fail "$1 at $hz Hz: simulated $db dB, z domain $expected dB"
   done < gain.txt
 done
