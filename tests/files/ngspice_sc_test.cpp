@@ -1,6 +1,6 @@
 // A written Korvex netlist of a switched-capacitor design, simulated in ngspice transient
-// with share/FILTER.LIB by the README's recipe (two non-overlapping clocks, an input held
-// over each period, the output read once a period), follows the z-domain stages.
+// with share/FILTER.LIB by the recipe of docs/simulating.md (two non-overlapping clocks, an
+// input held over each period, the output read once a period), follows the z-domain stages.
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ struct Case {
 DesignState ScDesign(const Case& c) {
   DesignState d = NgspiceDesign(c.spec);
   EXPECT_TRUE(SynthesizeScStages(d).ok);
-  // A unit capacitor of 1 pF, as the README's recipe asks: the netlist's 1-ohm input and
+  // A unit capacitor of 1 pF, as docs/simulating.md asks: the netlist's 1-ohm input and
   // output resistors then settle at once.
   EXPECT_TRUE(ResizeUnitCapacitor(d, 1e-12));
   d.CircuitType = CircuitType::SwitchedCapacitor;
