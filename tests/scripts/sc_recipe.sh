@@ -30,7 +30,7 @@ KEYS
 }
 # The z-domain gain in dB at one frequency.
 z_gain() {
-  "$cli" response "$1.fil" --from "$2" --to "$(echo "$2 * 1.000001" | bc -l)" --points 2 --domain z --csv |
+  "$cli" response "$1.fil" --from "$2" --to "$(awk -v f="$2" 'BEGIN { printf "%.9g", f * 1.000001 }')" --points 2 --domain z --csv |
     sed -n 2p | cut -d, -f2
 }
 
