@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Gain of a switched-capacitor Korvex netlist at a few frequencies, by ngspice transient.
 
-    tools/sc_gain.py NETLIST.CIR CLOCK_HZ FREQ_HZ [FREQ_HZ ...] [--periods N] [--transistor]
+    tools/sc_gain.py NETLIST.CIR CLOCK_HZ FREQ_HZ [FREQ_HZ ...] [--periods N]
 
 Runs the recipe of docs/simulating.md in a scratch directory: share/FILTER.LIB (and FILTER4.LIB for
-a netlist of the transistor switch model) beside the netlist, two non-overlapping clocks at
+a netlist of the transistor switch model, as its FILTER pins show) beside the netlist, two non-overlapping clocks at
 CLOCK_HZ, one filter instance per frequency fed a sine held over each period, and prints
 the gain in dB of each: the amplitude of the output read at the end of every CLK1, fitted
 over the last 40 periods. The run lasts --periods clock periods (default 400); high-Q
@@ -55,6 +55,17 @@ def bench(netlist, clock_hz, freqs, periods, transistor):
     return "\n".join(lines) + "\n"
 
 
+def pin_set_is_transistor(netlist):
+    """Whether the netlist's FILTER has the transistor switch model's pins (CLK1N, CLK2N):
+    the default Preferences write those."""
+    with open(netlist) as f:
+        for line in f:
+            words = line.upper().split()
+            if words[:2] == [".SUBCKT", "FILTER"]:
+                return "CLK1N" in words
+    sys.exit("%s holds no .SUBCKT FILTER line: not a Korvex netlist" % netlist)
+
+
 def solve3(m, v):
     """Gaussian elimination of a 3 x 3 system."""
     a = [row[:] + [v[i]] for i, row in enumerate(m)]
@@ -98,10 +109,13 @@ def main():
     parser.add_argument("freqs", type=float, nargs="+")
     parser.add_argument("--periods", type=int, default=400)
     parser.add_argument("--transistor", action="store_true",
-                        help="the netlist was written with the transistor switch model")
+                        help="expect the transistor switch model's pins (read from the netlist anyway)")
     args = parser.parse_args()
     if args.periods < 2 * FITTED:
         sys.exit("--periods must be at least %d" % (2 * FITTED))
+    transistor = pin_set_is_transistor(args.netlist)
+    if args.transistor and not transistor:
+        sys.exit("%s has the ideal switch model's pins (CLK1 CLK2), not the transistor model's" % args.netlist)
     if shutil.which("ngspice") is None:
         sys.exit("ngspice not found")
     with tempfile.TemporaryDirectory() as work:
@@ -112,7 +126,7 @@ def main():
         with open(os.path.join(work, ".spiceinit"), "w") as f:
             f.write("set ngbehavior=ps\n")
         with open(os.path.join(work, "bench.cir"), "w") as f:
-            f.write(bench(name, args.clock_hz, args.freqs, args.periods, args.transistor))
+            f.write(bench(name, args.clock_hz, args.freqs, args.periods, transistor))
         run = subprocess.run(["ngspice", "-b", "bench.cir"], cwd=work, capture_output=True, text=True)
         data = os.path.join(work, "out.txt")
         log = run.stdout + run.stderr

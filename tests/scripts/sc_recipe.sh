@@ -39,10 +39,11 @@ make_netlist LOWPASS L "$low" 8 F7 ""
 make_netlist LOWPASS4 L "$low" 8 F7 "Alt-S p F3 F1"    # the other switch model
 grep -q "CLK1N" LOWPASS.CIR || fail "transistor model: no CLK1N pin"
 grep -q "CLK1N" LOWPASS4.CIR && fail "ideal switch model: a CLK1N pin"
-for run in "LOWPASS --transistor" "LOWPASS4"; do
+# The pin set comes from the netlist, so the docs' command line serves both models.
+for run in LOWPASS LOWPASS4; do
   set -- $run
   # 3000 Hz lies deep in the stop band: a gain that small is settled too.
-  python3 "$src/tools/sc_gain.py" "$1.CIR" 8000 500 1000 1500 3000 ${2:-} > gain.txt 2>err.txt ||
+  python3 "$src/tools/sc_gain.py" "$1.CIR" 8000 500 1000 1500 3000 > gain.txt 2>err.txt ||
     fail "$1: sc_gain exit $? $(cat gain.txt err.txt)"
   while read -r hz db rest; do
     [ "$hz" = Hz ] && continue
@@ -51,10 +52,13 @@ for run in "LOWPASS --transistor" "LOWPASS4"; do
       fail "$1 at $hz Hz: simulated $db dB, z domain $expected dB"
   done < gain.txt
 done
+python3 "$src/tools/sc_gain.py" LOWPASS4.CIR 8000 500 --transistor > gain.txt 2>err.txt &&
+  fail "--transistor on an ideal switch netlist passed"
+grep -q "ideal switch model's pins" err.txt || fail "--transistor on CLK1 CLK2: $(cat err.txt)"
 
 # A 5th-order Chebyshev low pass at a 100 kHz clock rings for more than 400 periods.
 make_netlist SLOW L "$low" 100 F5 ""
-python3 "$src/tools/sc_gain.py" SLOW.CIR 100000 1500 --transistor > gain.txt 2>err.txt &&
+python3 "$src/tools/sc_gain.py" SLOW.CIR 100000 1500 > gain.txt 2>err.txt &&
   fail "an unsettled start-up passed for a gain: $(cat gain.txt)"
 grep -q "not settled: run again with --periods 800" err.txt || fail "unsettled: $(cat gain.txt err.txt)"
 
@@ -62,7 +66,7 @@ grep -q "not settled: run again with --periods 800" err.txt || fail "unsettled: 
 # ngspice cannot run it, and the tool must not print a gain for it.
 make_netlist NEGATIVE H '"2" Enter "1" Enter "1" Enter "40" Enter' 20 F5 ""
 grep -q "C1VAL=  -" NEGATIVE.CIR || fail "the high pass lost its negative capacitor"
-python3 "$src/tools/sc_gain.py" NEGATIVE.CIR 20000 6000 --transistor > gain.txt 2>err.txt &&
+python3 "$src/tools/sc_gain.py" NEGATIVE.CIR 20000 6000 > gain.txt 2>err.txt &&
   fail "a run ngspice stopped passed for a gain: $(cat gain.txt)"
 grep -q "aborted" err.txt || fail "stopped run: $(cat gain.txt err.txt)"
 echo "sc recipe: ok"
