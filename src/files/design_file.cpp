@@ -250,8 +250,11 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
   if (current.StageCount + stored.StageCount > kMaxStages) return AppendResult::TooManyStages;
   if (stored.DataType != current.DataType) return AppendResult::MixedDataTypes;
   const bool sampled = current.DataType == DataType::Sampled;
-  // z rows belong to their s rows under the record's one clock and one method.
-  if (sampled && stored.ClockFreq != current.ClockFreq) return AppendResult::OtherClock;
+  // z rows belong to their s rows under the record's one clock and one method. A clock
+  // typed in another unit differs from the stored one in the parser's last digits only.
+  if (sampled && !(std::fabs(stored.ClockFreq - current.ClockFreq) <= 1e-9 * std::fabs(stored.ClockFreq))) {
+    return AppendResult::OtherClock;
+  }
 
   // The current design's classification and specification over the stored stages.
   Record r = RecordFromDesign(current);

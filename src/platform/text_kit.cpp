@@ -16,6 +16,9 @@ bool IsNoFrame(const FrameChars& f) {
 }
 }  // namespace
 
+// The menu bar's row, where windows also write their "Exit (ESC)" label.
+constexpr int kMenuBarRow = 2;
+
 struct TextKit::Window {
   int x1, y1, x2, y2;
   bool framed;
@@ -383,6 +386,12 @@ void TextKit::Present() {
 Key TextKit::KeyOfClick(const MouseClick& click) const {
   if (graphics_) return click.button == MouseButton::Right ? keys::Esc : Key{0};
   if (click.button == MouseButton::Right) return 0;
+  // A dialog is modal: the labels of the windows it covers stay visible but answer no
+  // click. The bar row is the exception; windows write their exit label there.
+  if (!windows_.empty() && click.row != kMenuBarRow) {
+    const Window& w = *windows_.back();
+    if (click.row < w.y1 || click.row > w.y2 || click.col < w.x1 || click.col > w.x2) return 0;
+  }
   return KeyOfLabelAt(screen_, click.row, click.col);
 }
 
