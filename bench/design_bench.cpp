@@ -8,15 +8,15 @@
 #include "design/achieved.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
+#include "numerics/response.h"
 #include "numerics/special_functions.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/memory_terminal.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
-#include "numerics/response.h"
-#include "shell/commands.h"
 #include "shell/program.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {

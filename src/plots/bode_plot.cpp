@@ -12,7 +12,7 @@
 #include "platform/graphics.h"
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {
