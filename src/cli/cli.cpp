@@ -486,7 +486,8 @@ int ResponseCommand(const Context& c, const Options& o) {
 
 constexpr OptionSpec kCircuitOptions[] = {{"--tow-thomas", false},  {"--akerberg-mossberg", false},
                                           {"--switched-capacitor", false}, {"--resistors", true},
-                                          {"--capacitors", true},   {"--netlist", true}};
+                                          {"--capacitors", true},   {"--netlist", true},
+                                          {"--unit-cap", true}};
 
 constexpr NamedValue<CircuitType> kCircuitFlags[] = {
     {"--tow-thomas", CircuitType::TowThomas},
@@ -523,6 +524,16 @@ int CircuitCommand(const Context& c, const Options& o) {
     if (!family) return c.Usage("unknown capacitor series " + *cap + " (E12 or E24)");
     capacitors = *family;
   }
+  std::optional<double> unitCap;
+  if (const std::string* text = o.Value("--unit-cap")) {
+    if (!switched) return c.Usage("--unit-cap sizes switched-capacitor circuits");
+    double farads = 0;
+    if (!ParseSiText(*text, &farads)) {
+      return c.Usage("cannot read --unit-cap '" + *text +
+                     "' as a capacitance in farads (a number with an optional p, n, u, m, k, M or G)");
+    }
+    unitCap = farads;
+  }
   const std::string* netlist = o.Value("--netlist");
   if (netlist != nullptr && netlist->empty()) return c.Usage("--netlist needs a file name");
   auto d = std::make_unique<DesignState>();
@@ -548,6 +559,8 @@ int CircuitCommand(const Context& c, const Options& o) {
   if (switched) {
     const ScSynthesisResult result = SynthesizeScStages(*d);
     if (!result.ok) return c.Refuse("Stage " + std::to_string(result.badStage) + " cannot be realized as a SC biquad");
+    // F1 of the SC Biquads window.
+    if (unitCap && !ResizeUnitCapacitor(*d, *unitCap)) return c.Refuse("Error in Unit Cap Size");
   } else {
     RcBaseMemory memory;
     SynthesizeRcStages(*d, memory);
@@ -642,8 +655,10 @@ const Subcommand kSubcommands[] = {
      kResponseOptions, ResponseCommand},
     {"circuit",
      "circuit FILE.fil --tow-thomas|--akerberg-mossberg|--switched-capacitor\n"
-     "        [--resistors E12|E24|E96] [--capacitors E12|E24] [--netlist OUT]\n"
-     "  The component table; a netlist named *.SWC is written for SWITCAP, any other for Korvex.\n",
+     "        [--resistors E12|E24|E96] [--capacitors E12|E24] [--unit-cap C] [--netlist OUT]\n"
+     "  The component table; a netlist named *.SWC is written for SWITCAP, any other for Korvex.\n"
+     "  --unit-cap sizes a switched-capacitor circuit as the SC window's Resize (F1) does: its\n"
+     "  unit capacitor becomes C farads (1p or 1e-12); without it the capacitors are ratios to 1.\n",
      kCircuitOptions, CircuitCommand},
     {"report", "report FILE.fil\n  The printed design summary.\n", std::span<const OptionSpec>(), ReportCommand},
     {"equalize",
@@ -663,6 +678,11 @@ int TopUsage(std::ostream& s, int rc) {
 bool ParseFrequencyText(const std::string& text, double* hz) {
   std::string_view rest = text;
   if (rest.size() >= 2 && (rest.ends_with("Hz") || rest.ends_with("hz"))) rest.remove_suffix(2);
+  return ParseSiText(rest, hz);
+}
+
+bool ParseSiText(std::string_view text, double* value) {
+  std::string_view rest = text;
   double factor = 1.0;
   if (!rest.empty()) {
     constexpr std::pair<char, double> kPrefixes[] = {{'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3},
@@ -675,10 +695,10 @@ bool ParseFrequencyText(const std::string& text, double* hz) {
       }
     }
   }
-  double value = 0;
-  if (rest.empty() || !ParsePlainNumber(rest, &value)) return false;
-  *hz = value * factor;
-  return std::isfinite(*hz);
+  double number = 0;
+  if (rest.empty() || !ParsePlainNumber(rest, &number)) return false;
+  *value = number * factor;
+  return std::isfinite(*value);
 }
 
 int RunCli(std::span<const std::string> args, FileSystem& files, std::ostream& out, std::ostream& err) {
