@@ -393,8 +393,12 @@ constexpr OptionSpec kResponseOptions[] = {{"--from", true},  {"--to", true},  {
 constexpr int kMaxResponsePoints = 1000000;
 constexpr const char* kBadLimitsText = "Bad plot limits or bad S/H freq.";
 
+// A value of the curve as the Bode plot places it: one without a row (the delay at a zero on
+// the unit circle, 0/0) runs along the floor of the plot, so it is written -inf, not -nan.
+std::string CurveValueText(long double v) { return std::isnan(v) ? "-inf" : RoundTripText(static_cast<double>(v)); }
+
 // Gain in dB, with a gain of exactly zero written as -inf rather than the plot's floor.
-std::string GainDbText(long double gain) { return gain == 0 ? "-inf" : RoundTripText(static_cast<double>(GainDb(gain))); }
+std::string GainDbText(long double gain) { return gain == 0 ? "-inf" : CurveValueText(GainDb(gain)); }
 
 // The Bode plot of the program, drawn off screen with the control window's defaults for
 // everything the options do not set.
@@ -476,8 +480,7 @@ int ResponseCommand(const Context& c, const Options& o) {
     const long double phase = CascadeResponse(*d, cascade, ResponseQuantity::Phase, f);
     const long double delay = CascadeResponse(*d, cascade, ResponseQuantity::Delay, f);
     text += RoundTripText(static_cast<double>(f)) + separator + GainDbText(gain) + separator +
-            RoundTripText(static_cast<double>(WrapDegrees(phase))) + separator +
-            RoundTripText(static_cast<double>(delay)) + "\n";
+            CurveValueText(WrapDegrees(phase)) + separator + CurveValueText(delay) + "\n";
   }
   return c.Deliver(o.Value("-o"), text);
 }
@@ -651,7 +654,9 @@ const Subcommand kSubcommands[] = {
     {"response",
      "response FILE.fil --from F --to F [--points N] [--log] [--domain s|z|z-sh]\n"
      "         [--csv [-o OUT] | --png OUT.png [--phase|--delay]]\n"
-     "  Gain (dB), phase (degrees) and group delay (s) per frequency, or the Bode plot as PNG.\n",
+     "  Gain (dB), phase (degrees) and group delay (s) per frequency, or the Bode plot as PNG.\n"
+     "  A value the plot draws on its floor for want of one (the delay at a zero on the unit\n"
+     "  circle) is written -inf, as a zero gain is.\n",
      kResponseOptions, ResponseCommand},
     {"circuit",
      "circuit FILE.fil --tow-thomas|--akerberg-mossberg|--switched-capacitor\n"

@@ -249,6 +249,23 @@ TEST_F(CliDisk, ResponseGivesOneRowPerPointWithFourColumns) {
   EXPECT_NE(held.out, r.out);
 }
 
+// A sampled band pass has zeros at z = 1: at 0 Hz the z-domain delay is 0/0, which the Bode
+// plot draws on its floor. The text says so as it says a zero gain, never "nan".
+TEST_F(CliDisk, ResponseWritesAValueWithoutARowAsThePlotsFloor) {
+  ASSERT_EQ(Run({"design", "--band-pass", "--stop-low", "500", "--pass-low", "1k", "--pass-high", "2k", "--stop-high",
+                 "4k", "--ripple", "1", "--atten", "40", "--butterworth", "--sampled", "--clock", "20k", "-o",
+                 dir / "bp.fil"})
+                .rc,
+            0);
+  for (const char* domain : {"z", "z-sh"}) {
+    const CliRun r = Run({"response", dir / "bp.fil", "--from", "0", "--to", "10k", "--points", "3", "--domain", domain});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    const std::size_t row = r.out.find('\n') + 1;
+    EXPECT_EQ(r.out.substr(row, r.out.find('\n', row) - row), "0 -inf 0 -inf") << domain;
+  }
+}
+
 TEST_F(CliDisk, ResponsePngIsTheBodePlotScreen) {
   const CliRun r = Run({"response", dir / "lps.fil", "--from", "0", "--to", "5k", "--png", dir / "bode.png"});
   ASSERT_EQ(r.rc, 0) << r.err;
