@@ -27,7 +27,8 @@ struct [[nodiscard]] ScSynthesisResult {
 ScSynthesisResult SynthesizeScStages(DesignState& d);
 
 // Scales every capacitor of every stage so that the unit capacitor (the smallest positive
-// value of stage 1) becomes `unit`. False, and nothing changes, when unit is not above 0.
+// value of stage 1) becomes `unit`. False, and nothing changes, when unit is not above 0 or
+// would make a capacitor too large for a double.
 bool ResizeUnitCapacitor(DesignState& d, double unit);
 
 }  // namespace talverne
