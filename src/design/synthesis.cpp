@@ -37,6 +37,27 @@ void SetStageFromPole(DesignState& d, int i, long double sigma, long double omeg
 
 long double EpsilonSquared(long double apDb) { return Power(10.0L, apDb / 10.0L) - 1.0L; }
 
+// cos and sin of (2k - 1) pi / (2N), k = 1..count, the angles of every all-pole and inverse
+// prototype: by rotation from two library calls, in extended precision, where the error
+// after 30 steps stays some hundred times below a unit in the last place of double.
+struct HalfAngles {
+  std::array<long double, kMaxStandardOrder + 1> cos{}, sin{};
+};
+HalfAngles HalfAnglesOf(int N, int count) {
+  HalfAngles a;
+  const long double c1 = std::cos(kPi / (2 * N)), s1 = std::sin(kPi / (2 * N));
+  const long double c2 = std::cos(kPi / N), s2 = std::sin(kPi / N);
+  long double c = c1, s = s1;
+  for (int k = 1; k <= count; ++k) {
+    a.cos[static_cast<std::size_t>(k)] = c;
+    a.sin[static_cast<std::size_t>(k)] = s;
+    const long double next = c * c2 - s * s2;
+    s = s * c2 + c * s2;
+    c = next;
+  }
+  return a;
+}
+
 // Polynomials in ascending powers, long enough for the products of an order-30 prototype.
 using Poly = std::array<long double, kPolyListSize>;
 
@@ -97,9 +118,10 @@ bool ProductFormRoots(int n, std::complex<long double> lead, F value, std::compl
 void ButterworthPoles(DesignState& d, int N, long double apDb) {
   const int h = (N + 1) / 2;
   const long double r = Power(EpsilonSquared(apDb), -1.0L / (2 * N));
+  const HalfAngles angle = HalfAnglesOf(N, h);
   for (int i = 1; i <= h; ++i) {
-    const long double theta = (2 * (h - i) + 1) * kPi / (2 * N);
-    SetStageFromPole(d, i, -r * std::sin(theta), r * std::cos(theta));
+    const auto k = static_cast<std::size_t>(h - i + 1);
+    SetStageFromPole(d, i, -r * angle.sin[k], r * angle.cos[k]);
     d.ZeroFreq[i] = 0.0;
   }
 }
@@ -108,9 +130,10 @@ void ChebyshevPoles(DesignState& d, int N, long double apDb) {
   const int h = (N + 1) / 2;
   const long double eps = std::sqrt(EpsilonSquared(apDb));
   const long double g = Power(1.0L / eps + std::sqrt(1.0L / (eps * eps) + 1.0L), 1.0L / N);
+  const HalfAngles angle = HalfAnglesOf(N, h);
   for (int i = 1; i <= h; ++i) {
-    const long double theta = (2 * i - 1) * kPi / (2 * N);
-    SetStageFromPole(d, i, -0.5L * std::sin(theta) * (g - 1.0L / g), 0.5L * std::cos(theta) * (g + 1.0L / g));
+    const auto k = static_cast<std::size_t>(i);
+    SetStageFromPole(d, i, -0.5L * angle.sin[k] * (g - 1.0L / g), 0.5L * angle.cos[k] * (g + 1.0L / g));
     d.ZeroFreq[i] = 0.0;
   }
 }
@@ -123,13 +146,15 @@ void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double
   // Zeros in descending frequency; the first-order stage of an odd order has none.
   const int m = N / 2;
   const int first = N % 2 == 1 ? 2 : 1;
+  const HalfAngles angle = HalfAnglesOf(N, h);
   for (int i = 1; i <= m; ++i)
-    d.ZeroFreq[first + i - 1] = static_cast<double>(ws / std::fabs(std::cos((2 * (m - i) + 1) * kPi / (2 * N))));
+    d.ZeroFreq[first + i - 1] = static_cast<double>(ws / std::fabs(angle.cos[static_cast<std::size_t>(m - i + 1)]));
   const long double a = Asinh(1.0L / delta) / N;
+  const long double sinhA = Sinh(a), coshA = Cosh(a);
   for (int i = 1; i <= h; ++i) {
-    const long double theta = (2 * (h - i) + 1) * kPi / (2 * N);
-    const long double sigma = -Sinh(a) * std::sin(theta);
-    const long double omega = -Cosh(a) * std::cos(theta);
+    const auto k = static_cast<std::size_t>(h - i + 1);
+    const long double sigma = -sinhA * angle.sin[k];
+    const long double omega = -coshA * angle.cos[k];
     if (std::fabs(omega) <= 1e-6L) {
       d.StageOrder[i] = 1;
       d.Wo[i] = static_cast<double>(ws / std::fabs(sigma));
