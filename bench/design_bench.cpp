@@ -189,6 +189,28 @@ void BM_MeasureAchievedBandPassOrder30(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureAchievedBandPassOrder30)->Arg(0)->Arg(1);
 
+// The achieved figures of the order-14 elliptic band pass, continuous (argument 0) and
+// sampled at 50 kHz (1).
+void BM_MeasureAchievedBandPass(benchmark::State& state) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  d.DataType = state.range(0) ? DataType::Sampled : DataType::Continuous;
+  std::vector<std::string> texts = kBandPassTexts;
+  if (state.range(0)) texts.back() = "50";
+  FindOrder(d, texts);
+  d.Approximation = Approximation::Elliptic;
+  if (DesignStandard(d, Approximation::Elliptic).result != DesignResult::Ok || d.Order != 14) {
+    state.SkipWithError("not the intended design");
+    return;
+  }
+  for (auto _ : state) {
+    const AchievedFigures a = MeasureAchieved(d);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_MeasureAchievedBandPass)->Arg(0)->Arg(1)->ArgName("sampled");
+
 struct MemoryPlatform {
   MemoryTerminal terminal;
   MemoryFileSystem files;
@@ -214,6 +236,29 @@ void BM_WindowF7KeyToScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowF7KeyToScreen)->Arg(0)->Arg(1);
+
+// What the user sees of the order-14 elliptic band pass: the window opened over its typed
+// specification, F3 and F7 (argument 1; 0 only opens and leaves), the achieved figures
+// measured and the screen drawn into the in-memory terminal.
+void BM_WindowBandPassF3F7(benchmark::State& state) {
+  DesignState specified;
+  ResetDesign(specified);
+  specified.FilterType = FilterType::BandPass;
+  FindOrder(specified, kBandPassTexts);
+  specified.ButterworthOrder = specified.ChebyshevOrder = specified.EllipticOrder = 0;
+  for (auto _ : state) {
+    MemoryPlatform mp;
+    DesignState d = specified;
+    mp.terminal.PushScript(state.range(0) ? "F3 F7 Esc" : "Esc");
+    StandardFunctionsWindow(d, mp.platform, FilterType::BandPass, false);
+    benchmark::DoNotOptimize(mp.kit.screen().cells.data());
+    if (state.range(0) && d.Approximation != Approximation::Elliptic) {
+      state.SkipWithError("not designed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_WindowBandPassF3F7)->Arg(0)->Arg(1);
 
 // The same through the whole in-memory program: start-up, Specify > Low Pass, the
 // specification typed, F3 and (with the argument 1) F7; the run ends with its script.

@@ -1,9 +1,11 @@
 #include "design/achieved.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "design/order_estimation.h"
@@ -21,6 +23,12 @@ constexpr int kPointsPerStage = 64;
 // Golden-section steps that refine one extreme of the grid: the bracket of two grid steps
 // shrinks to 1e-10 of itself, far below anything 0.01 dB can see.
 constexpr int kRefineSteps = 48;
+// The fast refinement stops at this fraction of the two grid steps around an extreme, and
+// after this many steps at the latest; a golden-section step takes this fraction of the
+// wider side.
+constexpr double kRefineTolerance = 1e-7;
+constexpr int kMaxRefineSteps = 40;
+constexpr double kGoldenStep = 0.3819660112501051;
 // A band reaching to infinite frequency (s domain) is searched up to this many times its
 // finite edge; a stage's response there differs from its limit by far less than 1e-6 dB.
 constexpr long double kInfiniteReach = 1e6L;
@@ -46,7 +54,8 @@ struct Extremes {
 // The largest and least gain over a band. The grid is cosine spaced, densest at the band
 // edges where the ripples of every approximation crowd; each local extreme it finds is
 // refined between its two neighbours, so a peak between grid points is not under-read.
-Extremes SearchBand(const DesignState& d, const CascadeOptions& o, const Band& b, bool wantMin) {
+// Every point in extended precision: the reference for FastSearch.
+Extremes ExtendedSearch(const DesignState& d, const CascadeOptions& o, const Band& b, bool wantMin) {
   const int M = kPointsPerStage * std::max(o.stageCount, 1);
   const long double xLow = b.toInfinity ? 1 / kInfiniteReach : 0;
   auto gainAt = [&](long double x) { return CascadeResponse(d, o, ResponseQuantity::Gain, BandFreq(b, x)); };
@@ -91,14 +100,171 @@ Extremes SearchBand(const DesignState& d, const CascadeOptions& o, const Band& b
   return e;
 }
 
+// The largest and least squared gain on the same grid and extremes as ExtendedSearch, in
+// double: the stages' squares multiplied as numerators and denominators, one division per
+// point, the grid's cosines by rotation and the extremes refined by parabolas. A band where
+// any product leaves the normal range of double is searched by ExtendedSearch instead.
+class FastSearch {
+ public:
+  FastSearch(const DesignState& d, const CascadeOptions& o)
+      : d_(d), o_(o), n_(static_cast<std::size_t>(std::clamp(o.stageCount, 0, kMaxStages))) {
+    sampled_ = o.domain == ResponseDomain::Z;
+    // The s domain in units of the stages' mean resonance, so the products of up to 30
+    // stages stay within range far up the stop band.
+    long double logRef = 0;
+    for (int i = 1; i <= static_cast<int>(n_); ++i) logRef += std::log(d.Wo[i]);
+    const long double ref = n_ > 0 && std::isfinite(logRef) ? std::exp(logRef / n_) : 1;
+    scale_ = static_cast<double>(sampled_ ? 2 * kPi / d.ClockFreq : 2 * kPi / ref);
+    for (int i = 1; i <= static_cast<int>(n_); ++i) {
+      const std::size_t k = static_cast<std::size_t>(i - 1);
+      order_[k] = d.StageOrder[i];
+      if (sampled_) {
+        a_[k] = {d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]};
+      } else {
+        const long double Wo = d.Wo[i] / ref;
+        a_[k] = {static_cast<double>(d.K2[i]), static_cast<double>(d.K1[i] / ref),
+                 static_cast<double>(d.K0[i] / (ref * ref)), order_[k] == 1 ? 0.0 : static_cast<double>(Wo / d.Q[i]),
+                 static_cast<double>(Wo), 0.0};
+      }
+    }
+    // (1 - cos(pi k / M)) / 2, each half from its own end so both ends are exact.
+    const int M = kPointsPerStage * std::max(o.stageCount, 1);
+    u_.resize(static_cast<std::size_t>(M) + 1);
+    const double step = std::numbers::pi / M, cs = std::cos(step), sn = std::sin(step);
+    double c = 1, s = 0;
+    for (int k = 0; 2 * k <= M; ++k) {
+      u_[static_cast<std::size_t>(k)] = (1 - c) / 2;
+      u_[static_cast<std::size_t>(M - k)] = (1 + c) / 2;
+      const double next = c * cs - s * sn;
+      s = s * cs + c * sn;
+      c = next;
+    }
+  }
+
+  // Linear gains, as ExtendedSearch returns them.
+  Extremes operator()(const Band& b, bool wantMin) {
+    outOfRange_ = false;
+    Extremes e = Search(b, wantMin);
+    if (outOfRange_) e = ExtendedSearch(d_, o_, b, wantMin);
+    return e;
+  }
+
+ private:
+  Extremes Search(const Band& b, bool wantMin) {
+    const double lo = static_cast<double>(b.loHz), hi = static_cast<double>(b.hiHz);
+    const double xLow = b.toInfinity ? static_cast<double>(1 / kInfiniteReach) : 0.0;
+    auto squaredAt = [&](double x) { return SquaredGain(b.toInfinity ? lo / x : lo + x * (hi - lo)); };
+    const std::size_t M = u_.size() - 1;
+    x_.resize(M + 1);
+    g_.resize(M + 1);
+    for (std::size_t k = 0; k <= M; ++k) {
+      x_[k] = xLow + (1 - xLow) * u_[k];
+      g_[k] = squaredAt(x_[k]);
+    }
+    double top = std::max(g_.front(), g_.back()), bottom = std::min(g_.front(), g_.back());
+    for (std::size_t i = 1; i < M; ++i) {
+      const double g = g_[i];
+      top = std::max(top, g);
+      bottom = std::min(bottom, g);
+      if (g > g_[i - 1] && g >= g_[i + 1]) top = std::max(top, Refine(squaredAt, i, 1));
+      if (wantMin && g < g_[i - 1] && g <= g_[i + 1]) bottom = std::min(bottom, -Refine(squaredAt, i, -1));
+    }
+    return {std::sqrt(static_cast<long double>(top)), std::sqrt(static_cast<long double>(bottom))};
+  }
+
+  double SquaredGain(double freqHz) {
+    const double w = scale_ * freqHz;  // s: w / ref; z: wT
+    double num = 1, den = 1;
+    auto stages = [&](auto stage) {
+      for (std::size_t k = 0; k < n_; ++k) {
+        const GainSquares g = stage(order_[k], a_[k]);
+        num *= g.num;
+        den *= g.den;
+      }
+    };
+    if (sampled_) {
+      const double s1 = std::sin(w), c1 = std::cos(w);
+      const double c2 = 1 - 2 * s1 * s1, s2 = 2 * s1 * c1;
+      stages([&](int order, const Coefficients& a) {
+        return StageGainSquaresZ(order, a[0], a[1], a[2], a[3], a[4], a[5], c1, s1, c2, s2);
+      });
+    } else {
+      const double w2 = w * w;
+      stages([&](int order, const Coefficients& a) { return StageGainSquaresS(order, a[0], a[1], a[2], a[3], a[4], w, w2); });
+    }
+    const double p = num / den;
+    if (InRange(num) && InRange(den) && InRange(p)) return p;
+    // The products alone may leave the range where the gain does not: a stage at a time.
+    double q = 1;
+    for (std::size_t k = 0; k < n_; ++k) {
+      const Coefficients& a = a_[k];
+      if (sampled_) {
+        const double s1 = std::sin(w), c1 = std::cos(w);
+        q *= StageGainSquaredZ(order_[k], a[0], a[1], a[2], a[3], a[4], a[5], c1, s1, 1 - 2 * s1 * s1, 2 * s1 * c1);
+      } else {
+        q *= StageGainSquaredS(order_[k], a[0], a[1], a[2], a[3], a[4], w, w * w);
+      }
+    }
+    if (InRange(q)) return q;
+    // An exact zero (a band pass at 0 Hz) is one in extended precision too.
+    if (q == 0 && CascadeResponse(d_, o_, ResponseQuantity::Gain, freqHz) == 0) return 0;
+    outOfRange_ = true;
+    return q;
+  }
+
+  static bool InRange(double v) {
+    return v >= std::numeric_limits<double>::min() && v <= std::numeric_limits<double>::max();
+  }
+
+  // The largest of sign * squared gain between the grid neighbours of point i, by successive
+  // parabolas through the best point and the bracket's ends, a golden-section step where a
+  // parabola leaves the bracket. It stops once the step falls below 1e-7 of the two grid
+  // steps, where the gain is known to far better than 1e-9 dB.
+  template <class SquaredAt>
+  double Refine(const SquaredAt& squaredAt, std::size_t i, int sign) const {
+    double a = x_[i - 1], b = x_[i], c = x_[i + 1];
+    double fa = sign * g_[i - 1], fb = sign * g_[i], fc = sign * g_[i + 1];
+    const double tol = kRefineTolerance * (c - a);
+    for (int step = 0; step < kMaxRefineSteps && c - a > tol; ++step) {
+      const double r = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
+      double u = b - ((b - a) * r - (b - c) * q) / (2 * (r - q));
+      const bool converged = std::abs(u - b) < tol;
+      if (!(u > a && u < c)) u = b - a > c - b ? b - kGoldenStep * (b - a) : b + kGoldenStep * (c - b);
+      const double fu = sign * squaredAt(u);
+      if (fu >= fb) {
+        (u > b ? a : c) = b;
+        (u > b ? fa : fc) = fb;
+        b = u;
+        fb = fu;
+      } else {
+        (u > b ? c : a) = u;
+        (u > b ? fc : fa) = fu;
+      }
+      if (converged) break;
+    }
+    return fb;
+  }
+
+  const DesignState& d_;
+  const CascadeOptions& o_;
+  using Coefficients = std::array<double, 6>;  // z: N2..D0; s: K2, K1, K0, Wo/Q, Wo
+  std::size_t n_;
+  bool sampled_ = false;
+  bool outOfRange_ = false;
+  double scale_ = 0;  // from Hz to the frequency the stages take
+  std::array<int, kMaxStages> order_{};
+  std::array<Coefficients, kMaxStages> a_{};
+  std::vector<double> u_, x_, g_;
+};
+
 bool IsStandardType(FilterType t) {
   return t == FilterType::LowPass || t == FilterType::HighPass || t == FilterType::BandPass ||
          t == FilterType::BandReject;
 }
 
-}  // namespace
-
-AchievedFigures MeasureAchieved(const DesignState& d) {
+// The figures with `search(o, band, wantMin)` finding a band's extremes.
+template <class Search>
+AchievedFigures Measure(const DesignState& d, Search&& search) {
   AchievedFigures a;
   if (!IsStandardType(d.FilterType) || d.Approximation == Approximation::None) return a;
   if (d.StageCount < 1 || d.StageCount > kMaxStages) return a;
@@ -139,11 +305,11 @@ AchievedFigures MeasureAchieved(const DesignState& d) {
 
   Extremes inPass, inStop;
   for (const Band& b : pass) {
-    const Extremes e = SearchBand(d, o, b, true);
+    const Extremes e = search(o, b, true);
     inPass.max = std::max(inPass.max, e.max);
     inPass.min = std::min(inPass.min, e.min);
   }
-  for (const Band& b : stop) inStop.max = std::max(inStop.max, SearchBand(d, o, b, false).max);
+  for (const Band& b : stop) inStop.max = std::max(inStop.max, search(o, b, false).max);
 
   // A pass band without gain, a stop band without any, or stages that give no number leave
   // nothing to measure.
@@ -158,6 +324,20 @@ AchievedFigures MeasureAchieved(const DesignState& d) {
   a.rippleMet = a.rippleDb <= d.PassBandRipple + kAchievedToleranceDb;
   a.attenMet = a.attenDb >= d.StopBandAtten - kAchievedToleranceDb;
   return a;
+}
+
+}  // namespace
+
+AchievedFigures MeasureAchieved(const DesignState& d) {
+  std::optional<FastSearch> fast;
+  return Measure(d, [&](const CascadeOptions& o, const Band& b, bool wantMin) {
+    if (!fast) fast.emplace(d, o);
+    return (*fast)(b, wantMin);
+  });
+}
+
+AchievedFigures MeasureAchievedExtended(const DesignState& d) {
+  return Measure(d, [&](const CascadeOptions& o, const Band& b, bool wantMin) { return ExtendedSearch(d, o, b, wantMin); });
 }
 
 }  // namespace talverne

@@ -262,11 +262,7 @@ double CascadeGainSquared(const DesignState& d, const CascadeOptions& o, const S
   const double wT = w / d.ClockFreq;
   const double c1 = std::cos(wT), s1 = std::sin(wT), c2 = std::cos(2 * wT), s2 = std::sin(2 * wT);
   for (int i = 1; i <= n; ++i) {
-    const bool first = d.StageOrder[i] == 1;
-    const double N2 = first ? 0.0 : d.N2[i], D2 = first ? 0.0 : d.D2[i];
-    const double reN = N2 * c2 + d.N1[i] * c1 + d.N0[i], imN = N2 * s2 + d.N1[i] * s1;
-    const double reD = D2 * c2 + d.D1[i] * c1 + d.D0[i], imD = D2 * s2 + d.D1[i] * s1;
-    p *= (reN * reN + imN * imN) / (reD * reD + imD * imD);
+    p *= StageGainSquaredZ(d.StageOrder[i], d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i], c1, s1, c2, s2);
   }
   return p;
 }
