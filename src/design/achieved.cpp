@@ -105,6 +105,8 @@ Extremes ExtendedSearch(const DesignState& d, const CascadeOptions& o, const Ban
 // point, the grid's cosines by rotation and the extremes refined by parabolas. A band where
 // any product leaves the normal range of double is searched by ExtendedSearch instead.
 class FastSearch {
+  using Coefficients = std::array<double, 6>;  // z: see StageGainSquaresNearOne; s: K2, K1, K0, Wo/Q, Wo
+
  public:
   FastSearch(const DesignState& d, const CascadeOptions& o)
       : d_(d), o_(o), n_(static_cast<std::size_t>(std::clamp(o.stageCount, 0, kMaxStages))) {
@@ -119,7 +121,13 @@ class FastSearch {
       const std::size_t k = static_cast<std::size_t>(i - 1);
       order_[k] = d.StageOrder[i];
       if (sampled_) {
-        a_[k] = {d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]};
+        // About z = 1, where an oversampled design's terms cancel: the sums in extended
+        // precision, the rest as multiples of sin^2(wT/2) and sin^2(wT).
+        const bool first = order_[k] == 1;
+        const long double N2 = first ? 0 : d.N2[i], D2 = first ? 0 : d.D2[i];
+        a_[k] = {static_cast<double>(N2 + d.N1[i] + d.N0[i]), static_cast<double>(2 * N2 + d.N1[i]),
+                 static_cast<double>(N2), static_cast<double>(D2 + d.D1[i] + d.D0[i]),
+                 static_cast<double>(2 * D2 + d.D1[i]), static_cast<double>(D2)};
       } else {
         const long double Wo = d.Wo[i] / ref;
         a_[k] = {static_cast<double>(d.K2[i]), static_cast<double>(d.K1[i] / ref),
@@ -183,11 +191,8 @@ class FastSearch {
       }
     };
     if (sampled_) {
-      const double s1 = std::sin(w), c1 = std::cos(w);
-      const double c2 = 1 - 2 * s1 * s1, s2 = 2 * s1 * c1;
-      stages([&](int order, const Coefficients& a) {
-        return StageGainSquaresZ(order, a[0], a[1], a[2], a[3], a[4], a[5], c1, s1, c2, s2);
-      });
+      const double sh = std::sin(w / 2), s1 = 2 * sh * std::cos(w / 2), sh2 = sh * sh, s12 = s1 * s1;
+      stages([&](int, const Coefficients& a) { return StageGainSquaresNearOne(a, s1, sh2, s12); });
     } else {
       const double w2 = w * w;
       stages([&](int order, const Coefficients& a) { return StageGainSquaresS(order, a[0], a[1], a[2], a[3], a[4], w, w2); });
@@ -199,8 +204,9 @@ class FastSearch {
     for (std::size_t k = 0; k < n_; ++k) {
       const Coefficients& a = a_[k];
       if (sampled_) {
-        const double s1 = std::sin(w), c1 = std::cos(w);
-        q *= StageGainSquaredZ(order_[k], a[0], a[1], a[2], a[3], a[4], a[5], c1, s1, 1 - 2 * s1 * s1, 2 * s1 * c1);
+        const double sh = std::sin(w / 2), s1 = 2 * sh * std::cos(w / 2);
+        const GainSquares g = StageGainSquaresNearOne(a, s1, sh * sh, s1 * s1);
+        q *= g.num / g.den;
       } else {
         q *= StageGainSquaredS(order_[k], a[0], a[1], a[2], a[3], a[4], w, w * w);
       }
@@ -210,6 +216,16 @@ class FastSearch {
     if (q == 0 && CascadeResponse(d_, o_, ResponseQuantity::Gain, freqHz) == 0) return 0;
     outOfRange_ = true;
     return q;
+  }
+
+  // X2 z^2 + X1 z + X0 at z = e^jwT: Re = X(1) - 2 (X2 sin^2 wT + X1 sin^2 wT/2),
+  // Im = sin wT (2 X2 + X1 - 4 X2 sin^2 wT/2); a holds X(1), 2 X2 + X1, X2 of N, then of D.
+  static GainSquares StageGainSquaresNearOne(const Coefficients& a, double s1, double sh2, double s12) {
+    auto squared = [&](double sum, double slope, double x2, double x1) {
+      const double re = sum - 2 * (x2 * s12 + x1 * sh2), im = s1 * (slope - 4 * x2 * sh2);
+      return re * re + im * im;
+    };
+    return {squared(a[0], a[1], a[2], a[1] - 2 * a[2]), squared(a[3], a[4], a[5], a[4] - 2 * a[5])};
   }
 
   static bool InRange(double v) {
@@ -247,7 +263,6 @@ class FastSearch {
 
   const DesignState& d_;
   const CascadeOptions& o_;
-  using Coefficients = std::array<double, 6>;  // z: N2..D0; s: K2, K1, K0, Wo/Q, Wo
   std::size_t n_;
   bool sampled_ = false;
   bool outOfRange_ = false;
