@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 
 #include "core/design_state.h"
 
@@ -112,9 +113,11 @@ inline constexpr int kPlotPoints = 151;
 long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
 // The same spacing with `steps` intervals (j = 0..steps).
 long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j, int steps);
-// All 151 frequencies at once, the logarithmic steps by a recurrence rather than a power
-// per point: the ends equal to PlotFrequencyHz, the points between within a few units in
-// its last place.
+// All f.size() frequencies of a sweep at once (f.size() - 1 intervals), the logarithmic
+// steps by a recurrence rather than a power per point: the ends equal to SweepFrequencyHz,
+// the points between within a few units in its last place.
+void FillSweepFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz, std::span<long double> f);
+// The 151 of a plot.
 std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz);
 // The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis,
 // of the design's own settings or of the given ones.
