@@ -156,8 +156,11 @@ void SelectComponentFamilies(DesignState& d, Platform& p) {
     } else if (k == keys::F3) {
       capacitorFamily = capacitorFamily % 2 + 1;
     } else if (k == keys::F1) {
-      RoundComponents(d, resistorFamily, capacitorFamily);
-      AnalyzeRcStages(d);
+      // Rounded parts of extreme stages may analyse to no stage at all: then nothing changes.
+      ChangeDesignChecked(d, p, [&](DesignState& s) {
+        RoundComponents(s, resistorFamily, capacitorFamily);
+        AnalyzeRcStages(s);
+      });
       break;
     }
     DrawFamilyMarkers(kit, resistorFamily, capacitorFamily);

@@ -599,6 +599,8 @@ int EqualizeCommand(const Context& c, const Options& o) {
   d->EqResultReady = 1;
   if (!SectionsUsable(*d, d->EqStageCount)) return c.Refuse("Bad spec");
   AppendSections(*d, d->EqStageCount);
+  // As in the window: sections that would make the design unsavable are not appended.
+  if (!DesignReopens(*d)) return c.Refuse(kResultOutOfRangeText);
   const std::string summary = "Delay spread before " + FormatFixed(d->EqResults[3], 10, 4) + " ms, after " +
                               FormatFixed(d->EqResults[6], 10, 4) + " ms\n";
   if (outPath == nullptr) {

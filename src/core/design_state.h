@@ -135,6 +135,10 @@ struct DesignState {
   // --- delay equalizer
   std::uint8_t EqResultReady = 0;
   Slots<double, 6> EqResults;  // ms: initial min, max, difference; final min, max, difference
+  // What the last Compute made its sections for (optimize/equalizer.h, EqualizerKey): rows
+  // above the stages that do not match are leftovers of an earlier design.
+  std::uint64_t EqSectionsKey = 0;
+  std::int16_t EqSectionsComputed = 0;
 
   // --- pole-zero plot
   std::uint8_t PoleZeroDomain = 0;  // 0 s plane, 1 z plane

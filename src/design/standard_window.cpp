@@ -135,7 +135,7 @@ constexpr char kMarker = '\x10';
 class StandardWindow {
  public:
   StandardWindow(DesignState& d, Platform& p, FilterType type)
-      : d_(d), kit_(p.kit), type_(type),
+      : d_(d), p_(p), kit_(p.kit), type_(type),
         layout_(type == FilterType::BandPass || type == FilterType::BandReject ? kBandLayout : kLowHighLayout) {}
 
   void Run(bool justOpened) {
@@ -159,14 +159,22 @@ class StandardWindow {
           field = field == 1 ? layout_.fieldCount : field - 1;
           break;
         case kCmdF1: {
-          const double oldScale = d_.FreqUnitScale;
-          unit_ = unit_ == 3 ? 1 : unit_ + 1;
-          d_.FreqUnitScale = kFreqUnitScales[unit_];
+          const int next = unit_ == 3 ? 1 : unit_ + 1;
           // The prewarped edges are kept in the unit shown, so they follow it; left as they
-          // were, a later opening would show them under the new unit's name.
-          for (double* w : {&d_.WarpedPassCutoff, &d_.WarpedStopCutoff, &d_.WarpedLowerPass, &d_.WarpedUpperPass,
-                            &d_.WarpedLowerStop, &d_.WarpedUpperStop})
-            *w = *w * oldScale / d_.FreqUnitScale;
+          // were, a later opening would show them under the new unit's name. An edge too
+          // large for the smaller unit keeps the unit as it was.
+          const bool changed = ChangeDesignChecked(d_, p_, [next](DesignState& s) {
+            const double oldScale = s.FreqUnitScale;
+            s.FreqUnitScale = kFreqUnitScales[next];
+            // By the exact ratio of the scales, larger over smaller: no overflow on the way.
+            const bool smaller = s.FreqUnitScale < oldScale;
+            const double ratio = smaller ? oldScale / s.FreqUnitScale : s.FreqUnitScale / oldScale;
+            for (double* w : {&s.WarpedPassCutoff, &s.WarpedStopCutoff, &s.WarpedLowerPass, &s.WarpedUpperPass,
+                              &s.WarpedLowerStop, &s.WarpedUpperStop})
+              *w = smaller ? *w * ratio : *w / ratio;
+          });
+          if (!changed) break;
+          unit_ = next;
           DrawUnits();
           if (d_.DataType == DataType::Sampled) ShowPrewarped();
           break;
@@ -436,6 +444,7 @@ class StandardWindow {
   }
 
   DesignState& d_;
+  Platform& p_;
   TextKit& kit_;
   FilterType type_;
   const Layout& layout_;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "coefficients/s_to_z.h"
 #include "files/file_problem.h"
@@ -287,7 +288,26 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
   return AppendResult::Ok;
 }
 
+bool DesignReopens(const DesignState& d) {
+  Record r = RecordFromDesign(d);
+  r.FileName.clear();  // names are checked where they are taken
+  if (r.Approximation == Approximation::None) r.Approximation = Approximation::User;
+  Record back;
+  return DecodeDesignRecord(EncodeDesignRecord(r), &back) == RecordResult::Ok;
+}
+
 // ---------------------------------------------------------------- commands
+
+bool ChangeDesignChecked(DesignState& d, Platform& p, const std::function<void(DesignState&)>& change) {
+  auto result = std::make_unique<DesignState>(d);
+  change(*result);
+  if (!DesignReopens(*result) && DesignReopens(d)) {
+    ShowWarning(p.kit, kResultOutOfRangeText);
+    return false;
+  }
+  d = std::move(*result);
+  return true;
+}
 
 void SaveDesign(DesignState& d, Platform& p, const std::string& path) {
   if (d.Approximation == Approximation::None) {
@@ -311,7 +331,9 @@ std::string StoredNameBesideFile(const std::string& stored, const std::string& o
   return JoinPath(DirectoryPart(openedPath), name);
 }
 
-void LoadDesign(DesignState& d, Platform& p, const std::string& path) {
+void LoadDesign(DesignState& d, Platform& p, const std::string& openedPath) {
+  // A copy: the caller may pass d.FileName itself, which the record overwrites below.
+  const std::string path = openedPath;
   std::string bytes, reason;
   if (!p.files.ReadFileStart(path, kDesignRecordSize, &bytes, &reason)) {
     // A read that fails counts as a record that could not be read whole.
@@ -340,6 +362,8 @@ void AppendDesign(DesignState& d, Platform& p, const std::string& path) {
     ShowWarning(p.kit, "Cannot append an empty design");
     return;
   }
+  // Held until the combined record is written: another Append at the same time waits.
+  const auto lock = p.files.LockForUpdate(path);
   std::string bytes, reason;
   Record stored;
   const RecordResult read = p.files.ReadFileStart(path, kDesignRecordSize, &bytes, &reason)

@@ -52,6 +52,11 @@ enum class RecordResult { Ok, Empty, WrongFileType };
 // table, nothing designed, a name longer than 16 or with control characters, a non-finite number among the used
 // values, a display unit other than Hz, kHz or MHz). *r is only written on Ok.
 RecordResult DecodeDesignRecord(std::string_view bytes, DesignFileRecord* r);
+// True when the design, saved now, would open again (a design not made yet counts as made).
+bool DesignReopens(const DesignState& d);
+// A change that would leave a design that cannot be saved and opened again is refused so.
+inline constexpr const char* kResultOutOfRangeText = "Result out of range: the design is left as it was";
+
 // Copies the stored fields into the design; FileName becomes the stored name.
 void ApplyRecordToDesign(const DesignFileRecord& r, DesignState& d);
 // The name an opened design goes by: the stored name's file-name part, in the folder of

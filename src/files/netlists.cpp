@@ -237,7 +237,7 @@ std::string KorvexNetlistText(const DesignState& d) {
   Line(out, "* **************  NET LIST  **************");
   Line(out);
   Line(out, "*  ORIGINAL BY TALVERNE");
-  Line(out, "*  FILTER FILENAME: " + d.FileName);
+  Line(out, "*  FILTER FILENAME: " + CommentName(d.FileName));
   Line(out);
   Line(out, ".LIB FILTER.LIB");
   Line(out);
@@ -274,7 +274,10 @@ std::string SwitcapNetlistText(const DesignState& d) {
   Line(out, "/* **************  NET LIST  **************/");
   Line(out);
   Line(out, "/*  ORIGINAL BY TALVERNE*/");
-  Line(out, "/*  FILTER FILENAME: " + d.FileName + "*/");
+  // Nor may the name end the comment early.
+  std::string name = CommentName(d.FileName);
+  for (std::size_t at; (at = name.find("*/")) != std::string::npos;) name[at + 1] = '?';
+  Line(out, "/*  FILTER FILENAME: " + name + "*/");
   Line(out);
   Line(out, "/* TIMING SECTION */");
   Line(out, "TIMING;");

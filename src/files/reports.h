@@ -3,10 +3,15 @@
 // two netlists. Pure functions of the design; the commands in shell/commands.h deliver them.
 
 #include <string>
+#include <string_view>
 
 #include "core/design_state.h"
 
 namespace talverne {
+
+// A name as a report or netlist comment shows it: a control character (a line break above
+// all) becomes "?", so nothing of the name can stand on a line of its own.
+std::string CommentName(std::string_view name);
 
 // The FILTER DESIGN SUMMARY as the printer receives it: CR LF lines, form feeds.
 std::string DesignSummaryText(const DesignState& d, const std::string& fileName);

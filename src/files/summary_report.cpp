@@ -7,6 +7,7 @@
 #include "files/reports.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/file_names.h"
 
 namespace talverne {
 
@@ -60,7 +61,7 @@ void Head(Report& r, const DesignState& d, const std::string& fileName) {
   r.Empty(3);
   r.Line("                           FILTER DESIGN SUMMARY");
   r.Line();
-  r.Line("   File Name      : " + fileName);
+  r.Line("   File Name      : " + CommentName(fileName));
   r.Line("   Order          : " + IntToText(d.Order));
   r.Line(std::string("   Data Type      : ") + (d.DataType == DataType::Sampled ? "Sampled" : "Continuous"));
   r.Line(std::string("   Approximation  : ") + ApproximationName(d.Approximation));
@@ -171,6 +172,12 @@ void Circuit(Report& r, const DesignState& d, int count) {
 
 }  // namespace
 
+std::string CommentName(std::string_view name) {
+  std::string shown(name);
+  std::replace_if(shown.begin(), shown.end(), IsControlCharacter, '?');
+  return shown;
+}
+
 std::string DesignSummaryText(const DesignState& d, const std::string& fileName) {
   const int count = StageSlotsInUse(d);
   Report r;
@@ -204,7 +211,8 @@ std::string SummaryCircuitText(const DesignState& d) {
 
 void PrintDesignSummary(DesignState& d, Platform& p, const std::string& fileNamePart) {
   std::string reason;
-  if (!p.printer.Print(PrintJob{PrintJobKind::Report, DesignSummaryText(d, fileNamePart), nullptr}, &reason)) {
+  PrintingNotice notice(p.kit);
+  if (!p.printer.Print(PrintJob{PrintJobKind::Report, DesignSummaryText(d, fileNamePart), nullptr, &notice}, &reason)) {
     ShowWarning(p.kit, "Cannot print the summary: " + reason);
   }
 }

@@ -170,13 +170,16 @@ struct DelayEqualizeWindow {
     ParseInteger(text[1], count, error);  // its parse error is not examined
     // A blank count (the field after every opening) reads as 0: no sections to append.
     const bool designFits = d.StageCount <= kMaxEqDesignStages;
-    if (count < 1 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count)) {
+    // Rows above the stages that Compute did not make for this design are leftovers.
+    if (count < 1 || count > kMaxEqSections || !designFits || !SectionsUsable(d, count) ||
+        !SectionsComputedForDesign(d, count)) {
       ShowWarning(kit(), "Bad spec");
       return false;
     }
-    d.EqStageCount = count;
-    AppendSections(d, count);
-    return true;
+    return ChangeDesignChecked(d, p, [count](DesignState& s) {
+      s.EqStageCount = count;
+      AppendSections(s, count);
+    });
   }
 
   void Run() {

@@ -1,21 +1,29 @@
 #include "optimize/equalizer.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "coefficients/s_to_z.h"
 #include "core/numbers.h"
+#include "optimize/least_squares.h"
 #include "plots/response.h"
 
 namespace talverne {
 namespace {
 
 constexpr long double kTwoPi = 6.283185307179586476925L;
-constexpr long double kModelTwoPi = 6.2831853L;  // as the model's frequencies take it
 constexpr int kSweepPoints = 100;
-constexpr int kModelFreqs = 32;
 constexpr long double kMinQ = 0.5774L;
+constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay is maximally flat
+constexpr long double kFlatPoleFactor = 1000.0L;
+constexpr long double kRefineWoFactor = 3.0L;
+constexpr double kRefineFloor = 0.001;
+constexpr long double kRetryBelow = 0.5L;  // a refined spread above this share of the design's tries again
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
 
 // The 100-point sweep of one band. The design's delay is summed once per frequency; each
@@ -39,6 +47,9 @@ class DelaySweep {
     const int row = d_.StageCount + ++sections_;
     for (int i = 1; i <= kSweepPoints; ++i) total_[i] += AllPassDelayS(d_.Q[row], d_.Wo[row], kTwoPi * freq_[i]);
   }
+
+  long double Omega(int i) const { return kTwoPi * freq_[i]; }
+  long double Total(int i) const { return total_[i]; }
 
   DelayRange Range() const {
     DelayRange r;
@@ -78,6 +89,150 @@ void WriteSection(DesignState& d, int row, long double Q, long double Wo) {
   d.K2[row] = 1.0;
   d.K1[row] = static_cast<double>(-Wo / Q);
   d.K0[row] = static_cast<double>(Wo * Wo);
+}
+
+// As many of the sweep's frequencies as the model's constants hold: 50, 25 or 20 of them.
+int ModelFrequencies(int designStages) {
+  const int room = kMaxOptVars - 6 * designStages - 4;
+  for (int n : {50, 25, 20}) {
+    if (n <= room) return n;
+  }
+  return 20;
+}
+
+// A section as the table stores it.
+struct Section {
+  double Q = 1.0, Wo = 1.0;  // Wo in rad/s
+};
+
+// Delay spread (seconds) of the sweep's totals plus the sections, over the sweep's points.
+long double SpreadWith(const DelaySweep& sweep, const std::vector<Section>& sections) {
+  long double lo = 0.0L, hi = 0.0L;
+  for (int i = 1; i <= kSweepPoints; ++i) {
+    long double D = sweep.Total(i);
+    for (const Section& s : sections) D += AllPassDelayS(s.Q, s.Wo, sweep.Omega(i));
+    if (!std::isfinite(D)) return std::numeric_limits<long double>::infinity();
+    if (i == 1 || D > hi) hi = D;
+    if (i == 1 || D < lo) lo = D;
+  }
+  return hi - lo;
+}
+
+constexpr int kMinimaxRounds = 30;
+constexpr int kStepsPerRound = 5;
+constexpr double kSecondsToMs = 1e3;
+
+// An all-pass section's delay (as AllPassDelayS gives it, in double) and its derivatives in
+// Q and in Wo: delay = Nu / De with Nu = 2 Q Wo (Wo^2 + w^2), De = (Wo w)^2 + ((Wo^2 - w^2) Q)^2.
+struct AllPassSlope {
+  double delay, dQ, dWo;
+};
+AllPassSlope AllPassDelayWithSlope(double Q, double Wo, double w) {
+  const double Wo2 = Wo * Wo, w2 = w * w;
+  const double diff = Wo2 - w2;
+  const double Nu = 2 * Q * Wo * (Wo2 + w2);
+  const double De = Wo2 * w2 + diff * diff * Q * Q;
+  const double dNuQ = 2 * Wo * (Wo2 + w2);
+  const double dDeQ = 2 * Q * diff * diff;
+  const double dNuWo = 2 * Q * (3 * Wo2 + w2);
+  const double dDeWo = 2 * Wo * w2 + 4 * Q * Q * Wo * diff;
+  return {Nu / De, (dNuQ * De - Nu * dDeQ) / (De * De), (dNuWo * De - Nu * dDeWo) / (De * De)};
+}
+
+// Minimax refinement of the sections on the sweep's points (those of the design alone in
+// `design`): Lawson's iteratively reweighted least squares, every weighted fit of the total
+// delay to a constant c made by a few damped least-squares steps. Each round weights a
+// point by how far it lay from c, so the fits close in on the smallest largest deviation.
+// Variables Q, Wo/r of each section (bounds 0.001..100, 0.001..woMax/r) and c (ms); the
+// best sections seen are kept.
+void RefineMinimax(const DelaySweep& design, long double r, long double woMax, std::vector<Section>& sections) {
+  const int p = static_cast<int>(sections.size());
+  const int n = 2 * p + 1;
+  const int N = kSweepPoints;
+  const double rs = static_cast<double>(r);
+  std::vector<double> z(static_cast<std::size_t>(n));
+  for (int j = 0; j < p; ++j) {
+    z[2 * j] = std::max(sections[j].Q, kRefineFloor);
+    z[2 * j + 1] = std::max(static_cast<double>(sections[j].Wo / r), kRefineFloor);
+  }
+  std::vector<double> designMs(N), omega(N), weight(N, 1.0 / N), rootWeight(N, std::sqrt(1.0 / N));
+  for (int i = 0; i < N; ++i) {
+    designMs[i] = static_cast<double>(design.Total(i + 1)) * kSecondsToMs;
+    omega[i] = static_cast<double>(design.Omega(i + 1));
+  }
+  auto totals = [&](const std::vector<double>& v, std::vector<double>& D) {
+    for (int i = 0; i < N; ++i) {
+      double t = 0.0;
+      for (int j = 0; j < p; ++j) t += AllPassDelayWithSlope(v[2 * j], v[2 * j + 1] * rs, omega[i]).delay;
+      D[i] = designMs[i] + t * kSecondsToMs;
+    }
+  };
+
+  LeastSquaresProblem ls;
+  ls.residualCount = N;
+  ls.maxIterations = kStepsPerRound;
+  for (int j = 0; j < p; ++j) {
+    // Q and Wo keep off 0, where a section is no all-pass section at all.
+    ls.lower.insert(ls.lower.end(), {kRefineFloor, kRefineFloor});
+    ls.upper.insert(ls.upper.end(), {100.0, static_cast<double>(woMax / r)});
+  }
+  ls.lower.push_back(-std::numeric_limits<double>::infinity());
+  ls.upper.push_back(std::numeric_limits<double>::infinity());
+  std::vector<double> D(N);
+  ls.residuals = [&](const std::vector<double>& v, std::vector<double>& res) {
+    totals(v, D);
+    for (int i = 0; i < N; ++i) {
+      res[i] = rootWeight[i] * (D[i] - v[n - 1]);
+      if (!std::isfinite(res[i])) return false;
+    }
+    return true;
+  };
+  // A section's two variables move only its own delays.
+  ls.jacobian = [&](const std::vector<double>& v, const std::vector<double>&, std::vector<double>& J) {
+    for (int j = 0; j < p; ++j) {
+      for (int i = 0; i < N; ++i) {
+        const AllPassSlope a = AllPassDelayWithSlope(v[2 * j], v[2 * j + 1] * rs, omega[i]);
+        J[i * n + 2 * j] = rootWeight[i] * a.dQ * kSecondsToMs;
+        J[i * n + 2 * j + 1] = rootWeight[i] * a.dWo * rs * kSecondsToMs;
+      }
+    }
+    for (int i = 0; i < N; ++i) J[i * n + (n - 1)] = -rootWeight[i];
+  };
+
+  auto spread = [&](const std::vector<double>& v, double& mid) {
+    totals(v, D);
+    const auto [lo, hi] = std::minmax_element(D.begin(), D.end());
+    mid = 0.5 * (*lo + *hi);
+    return *hi - *lo;
+  };
+  double mid = 0.0;
+  double best = spread(z, mid);
+  std::vector<double> bestZ = z;
+  z[n - 1] = mid;
+  for (int round = 1; round <= kMinimaxRounds && std::isfinite(best); ++round) {
+    DampedLeastSquares(ls, z);
+    const double s = spread(z, mid);
+    if (s < best) {
+      best = s;
+      bestZ = z;
+    }
+    // Lawson's update, with a floor so that no point drops out for good.
+    double sum = 0.0;
+    for (int i = 0; i < N; ++i) {
+      weight[i] *= std::fabs(D[i] - z[n - 1]);
+      sum += weight[i];
+    }
+    if (!(sum > 0.0) || !std::isfinite(sum)) break;
+    for (int i = 0; i < N; ++i) {
+      weight[i] = std::max(weight[i] / sum, 1e-6 / N);
+      rootWeight[i] = std::sqrt(weight[i]);
+    }
+    z[n - 1] = mid;
+  }
+  for (int j = 0; j < p; ++j) {
+    sections[j].Q = bestZ[2 * j];
+    sections[j].Wo = static_cast<double>(bestZ[2 * j + 1] * r);
+  }
 }
 
 }  // namespace
@@ -157,10 +312,11 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   OptProblem& pr = *problem;
   pr.OptModel = 2;
   pr.Tolerance = 1e-5;
-  pr.ConstCount = static_cast<std::int16_t>(6 * q + 36);
+  const int freqs = ModelFrequencies(q);
+  pr.ConstCount = static_cast<std::int16_t>(6 * q + 4 + freqs);
   pr.Const[1] = q;
   pr.Const[2] = p;
-  pr.Const[3] = kModelFreqs;
+  pr.Const[3] = freqs;
   for (int i = 1; i <= q; ++i) {
     pr.Const[6 * i - 1] = d.StageOrder[i];
     pr.Const[6 * i] = d.K2[i];
@@ -169,12 +325,13 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     pr.Const[6 * i + 3] = d.Q[i];
     pr.Const[6 * i + 4] = d.Wo[i];
   }
-  // 32 frequencies evenly on a log scale from fl up to, not including, fh.
-  for (int t = 1; t <= kModelFreqs; ++t) {
-    const long double f = std::exp(std::log(fl) + (t - 1) * std::log(fh / fl) / kModelFreqs);
-    pr.Const[6 * q + 4 + t] = static_cast<double>(kModelTwoPi * f);
+  // The model sees every second (or fourth, fifth) frequency of the window's sweep, so it
+  // minimizes the spread the window reports, over the band itself.
+  const int stride = kSweepPoints / freqs;
+  for (int t = 1; t <= freqs; ++t) {
+    pr.Const[6 * q + 4 + t] = static_cast<double>(kTwoPi * (fl + t * stride * (fh - fl) / kSweepPoints));
   }
-  const long double r = pr.Const[6 * q + 4 + 16];
+  const long double r = pr.Const[6 * q + 4 + (freqs + 1) / 2];
   pr.Const[4] = static_cast<double>(r);
 
   // Greedy start: each section fills the spread where the delay is smallest so far.
@@ -196,17 +353,51 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     pr.Lower[i] = 0.0;
     pr.HasUpper[i] = 1;
     pr.Upper[i] = (i % 2 == 1) ? 100.0 : static_cast<double>(6.28L * fh / r);
+    // A start outside the bounds would be returned unsearched.
+    pr.X[i] = std::clamp(pr.X[i], pr.Lower[i], pr.Upper[i]);
   }
   pr.OutputCount = 1;
   pr.OutputWeight[1] = 1.0;
   pr.Minimize = 1;
+
+  std::vector<Section> start(static_cast<std::size_t>(p)), searched(start.size());
+  for (int j = 1; j <= p; ++j) start[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
 
   std::uint8_t status = kOptNotRun;
   d.OptStatusByte = kOptNotRun;
   Optimize(kModeOptimize, pr, status, counters);
   d.OptStatusByte = status;
 
-  for (int j = 1; j <= p; ++j) WriteSection(d, q + j, pr.X[2 * j - 1], pr.X[2 * j] * r);
+  // The minimax stage refines the better of the start and the search's result, measured
+  // as the window measures them. It lets a pole frequency rise to three times the band's
+  // top: a section just above the band, its delay falling across it, is what flattens the
+  // rising delay of a low pass over a band where that delay is already nearly flat.
+  const long double woMax = kRefineWoFactor * 6.28L * fh;
+  const DelaySweep design(d, fl, fh);
+  for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
+  std::vector<Section> best = SpreadWith(design, searched) <= SpreadWith(design, start) ? searched : start;
+  RefineMinimax(design, r, woMax, best);
+  // The greedy start can lead the refinement into a poor local minimum (one side of an
+  // arched delay filled too far, say). When it gains little, the refinement runs again
+  // from sections spread evenly over the band, each filling a share of the spread.
+  const long double initial = before.maxDelay - before.minDelay;
+  if (!(SpreadWith(design, best) < kRetryBelow * initial)) {
+    std::vector<Section> even(static_cast<std::size_t>(p));
+    for (int j = 1; j <= p; ++j) {
+      long double Q = 1.0L, Wo = 1.0L;
+      StartingSection(kTwoPi * (fl + (j - 0.5L) * (fh - fl) / p), initial / 2, Q, Wo);
+      even[j - 1] = {static_cast<double>(Q), static_cast<double>(std::min(Wo, woMax))};
+    }
+    RefineMinimax(design, r, woMax, even);
+    if (SpreadWith(design, even) < SpreadWith(design, best)) best = even;
+  }
+  // Sections that leave the delay less flat than the design alone are never offered; in
+  // their place go sections whose delay is all but constant over the band: maximally flat
+  // (Q = 1/sqrt 3) with their poles a thousand times above its top.
+  if (!(SpreadWith(design, best) <= initial)) {
+    for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kTwoPi * fh)};
+  }
+  for (int j = 1; j <= p; ++j) WriteSection(d, q + j, best[j - 1].Q, best[j - 1].Wo);
 
   const DelayRange after = DelayExtremes(d, fl, fh, p);
   d.EqResults[4] = static_cast<double>(after.minDelay * 1000.0L);
@@ -219,6 +410,31 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     TransformSectionsToZ(d);
     d.EqStageCount = saved;
   }
+  d.EqSectionsKey = EqualizerKey(d, p);
+  d.EqSectionsComputed = static_cast<std::int16_t>(p);
+}
+
+std::uint64_t EqualizerKey(const DesignState& d, int count) {
+  std::uint64_t key = 14695981039346656037ull;  // FNV-1a
+  auto mix = [&key](const auto& value) {
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    for (const unsigned char b : bytes) key = (key ^ b) * 1099511628211ull;
+  };
+  mix(d.StageCount);
+  mix(d.DataType);
+  mix(d.SToZMethod);
+  mix(d.ClockFreq);
+  const int last = std::clamp(d.StageCount + count, 0, kMaxStages);
+  for (int i = 1; i <= last; ++i) {
+    mix(d.StageOrder[i]);
+    for (const double v : {d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i]}) mix(v);
+  }
+  return key;
+}
+
+bool SectionsComputedForDesign(const DesignState& d, int count) {
+  return count >= 0 && count <= d.EqSectionsComputed && EqualizerKey(d, d.EqSectionsComputed) == d.EqSectionsKey;
 }
 
 bool SectionsUsable(const DesignState& d, int count) {

@@ -50,6 +50,12 @@ bool SectionsUsable(const DesignState& d, int count);
 // method, leaving the design's own rows untouched.
 void TransformSectionsToZ(DesignState& d);
 
+// A key of the design's stages, data type and clock and of the section rows above them: the
+// rows Compute made count as its sections only while the key stays the same.
+std::uint64_t EqualizerKey(const DesignState& d, int count);
+// True when rows StageCount + 1 .. + count are sections Compute made for the design as it is.
+bool SectionsComputedForDesign(const DesignState& d, int count);
+
 // Makes the section rows ordinary all-pass stages of the design (stage kinds 5 and 6).
 void AppendSections(DesignState& d, int count);
 

@@ -6,11 +6,13 @@
 #include "coefficients/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
+#include "plots/response.h"
 
 namespace talverne {
 namespace {
 
 constexpr long double kPi = 3.14159265358979323846L;
+constexpr long double kModelTwoPi = 6.2831853L;
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -28,6 +30,22 @@ bool ReadLimit(const std::string& text, bool& has, long double& value) {
 }
 
 bool WithinRange(bool has, long double v) { return !has || (v > -200.0L && v < 200.0L); }
+
+// Whether the stages as stored meet every limit at every point, as the magnitude model
+// sees them (every stage second order, 2 pi taken as 6.2831853).
+bool StoredStagesMeetLimits(const DesignState& d, const NsPointList& list) {
+  for (int j = 1; j <= list.count; ++j) {
+    const NsPoint& pt = list.point[j];
+    long double G = 1.0L;
+    for (int s = 1; s <= d.StageCount; ++s) {
+      G *= StageGainS(2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s], kModelTwoPi * pt.freqHz);
+    }
+    const long double dB = GainDb(G);
+    if (pt.hasMin && !(dB >= static_cast<double>(pt.min))) return false;
+    if (pt.hasMax && !(dB <= static_cast<double>(pt.max))) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -201,6 +219,9 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
     d.Wo[s] = static_cast<double>(p.X[5 * s] * r);
   }
   DropEqualizerSections(d);
+  // Feasible only when the stages the design now holds really meet every limit.
+  if (status == kOptFeasible && !StoredStagesMeetLimits(d, list)) status = kOptInfeasible;
+  d.OptStatusByte = status;
 
   // The Bode plot's defaults: frequency from the first to the last point, gain in dB from
   // StopBandAtten up to PassBandRipple.

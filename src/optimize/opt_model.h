@@ -17,6 +17,9 @@ class Model {
   // Reads the model constants; false when the record's counts do not fit the model.
   bool Load(const OptProblem& problem);
   int OutputCount() const { return outputs_; }
+  // Whether variable i is a Q or a pole frequency: at 0 its stage (or section) is no
+  // second-order stage at all.
+  bool IsPoleVariable(int i) const { return model_ == 2 || i % 5 == 4 || i % 5 == 0; }
 
   // Outputs at x; remembers x's shares for Perturbed.
   void Full(const Vector& x, Vector& out);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
+#include "optimize/least_squares.h"
 #include "optimize/opt_model.h"
 
 namespace talverne {
@@ -24,6 +27,11 @@ constexpr long double kTiny = 1e-20L;
 constexpr long double kBrentTolerance = 1e-4L;
 constexpr long double kBrentFloor = 1e-10L;
 constexpr long double kGoldenFraction = 0.381966L;
+// The second stage of mode 1 aims this far (dB, or the output's unit) inside each limit,
+// so rounding the result to the record's doubles cannot put it back outside.
+constexpr double kRepairMargin = 1e-3;
+constexpr long double kInsideBound = 0.001L;  // how far mode 1 moves a variable inside its bound
+constexpr int kRepairIterations = 500;
 
 long double WithSign(long double a, long double b) { return b >= 0.0L ? std::fabs(a) : -std::fabs(a); }
 
@@ -289,8 +297,8 @@ struct Search {
 
   void FindFeasible() {
     for (int i = 1; i <= n; ++i) {
-      if (pr.HasLower[i] == 1 && x[i] < pr.Lower[i]) x[i] = pr.Lower[i] + 0.001L;
-      if (pr.HasUpper[i] == 1 && x[i] > pr.Upper[i]) x[i] = pr.Upper[i] - 0.001L;
+      if (pr.HasLower[i] == 1 && x[i] < pr.Lower[i]) x[i] = pr.Lower[i] + kInsideBound;
+      if (pr.HasUpper[i] == 1 && x[i] > pr.Upper[i]) x[i] = pr.Upper[i] - kInsideBound;
     }
     weight = 1.0L;
     CheckFeasibility();
@@ -304,6 +312,90 @@ struct Search {
     // No measurable output violation (an output that is not a number): keep w = 1.
     if (worst > 0.0L && std::isfinite(1.0L / worst)) weight = 1.0L / worst;
     ConjugateGradient();
+    CheckFeasibility();
+    if (status != kOptFeasible) RepairViolations();
+  }
+
+  // One residual per output limit: how far the output lies outside a target just inside
+  // the limit (0 once it is there).
+  struct LimitResidual {
+    int output;
+    bool lower;
+    double target, margin;
+  };
+
+  // The robust second stage of mode 1: damped least squares on the limit violations, from
+  // where the conjugate-gradient search ended, until every limit holds. The exponential
+  // penalty flattens out far from a limit, so the search above can stall a long way off;
+  // the squared violations keep pulling in proportion to the distance.
+  void RepairViolations() {
+    std::vector<LimitResidual> limits;
+    for (int j = 1; j <= m; ++j) {
+      const bool both = pr.HasMin[j] == 1 && pr.HasMax[j] == 1;
+      const double margin = both ? std::min(kRepairMargin, 0.25 * (pr.Max[j] - pr.Min[j])) : kRepairMargin;
+      if (pr.HasMin[j] == 1) limits.push_back({j, true, pr.Min[j] + margin, margin});
+      if (pr.HasMax[j] == 1) limits.push_back({j, false, pr.Max[j] - margin, margin});
+    }
+    if (limits.empty()) return;
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    LeastSquaresProblem ls;
+    ls.residualCount = static_cast<int>(limits.size());
+    ls.maxIterations = kRepairIterations;
+    std::vector<double> xv(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+      // A Q or a pole frequency keeps off its lower bound as far as mode 1 moves a variable
+      // inside: the penalty kept the first stage off it, this stage would settle on it.
+      const double keepOff = model.IsPoleVariable(i) ? static_cast<double>(kInsideBound) : 0.0;
+      ls.lower.push_back(pr.HasLower[i] == 1 ? pr.Lower[i] + keepOff : -kInf);
+      ls.upper.push_back(pr.HasUpper[i] == 1 ? pr.Upper[i] : kInf);
+      // The penalty lets the search end a little outside a bound; this stage stays inside.
+      xv[i - 1] = std::clamp(static_cast<double>(x[i]), ls.lower[i - 1], ls.upper[i - 1]);
+    }
+    auto toVector = [&](const std::vector<double>& v) {
+      Vector w = x;
+      for (int i = 1; i <= n; ++i) w[i] = v[i - 1];
+      return w;
+    };
+    auto fill = [&](const Vector& o, std::vector<double>& r) {
+      for (std::size_t k = 0; k < limits.size(); ++k) {
+        const LimitResidual& c = limits[k];
+        const double v = static_cast<double>(o[c.output]);
+        if (!std::isfinite(v)) return false;
+        r[k] = std::max(0.0, c.lower ? c.target - v : v - c.target);
+      }
+      return true;
+    };
+    ls.residuals = [&](const std::vector<double>& v, std::vector<double>& r) {
+      ++count.modelEvaluations;
+      Vector o;
+      model.Full(toVector(v), o);
+      return fill(o, r);
+    };
+    // One stage (or section) per column, from the shares of a full evaluation at v.
+    ls.jacobian = [&](const std::vector<double>& v, const std::vector<double>& r, std::vector<double>& J) {
+      const Vector w = toVector(v);
+      Vector o;
+      ++count.modelEvaluations;
+      model.Full(w, o);
+      std::vector<double> moved(r.size());
+      for (int i = 1; i <= n; ++i) {
+        ++count.gradientComponents;
+        long double h = kGradientStep * std::max(std::fabs(w[i]), 1.0L);
+        if (w[i] + h > ls.upper[i - 1]) h = -h;
+        const double step = static_cast<double>((w[i] + h) - w[i]);
+        model.Perturbed(w, i, w[i] + step, o);
+        const bool ok = fill(o, moved);
+        for (std::size_t k = 0; k < r.size(); ++k) J[k * n + (i - 1)] = ok ? (moved[k] - r[k]) / step : 0.0;
+      }
+    };
+    ls.done = [&](const std::vector<double>&, const std::vector<double>& r) {
+      for (std::size_t k = 0; k < limits.size(); ++k) {
+        if (!(r[k] < limits[k].margin)) return false;
+      }
+      return true;
+    };
+    count.repairSteps += DampedLeastSquares(ls, xv).iterations;
+    for (int i = 1; i <= n; ++i) x[i] = xv[i - 1];
     CheckFeasibility();
   }
 

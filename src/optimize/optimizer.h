@@ -47,14 +47,19 @@ inline constexpr std::uint8_t kOptNotRun = 6;  // callers preset this; Optimize 
 
 // Modes.
 inline constexpr int kModeCheck = 0;         // evaluate at X and check feasibility
-inline constexpr int kModeFindFeasible = 1;  // search for a feasible point
+// Search for a feasible point: the penalty search, then, if it ends infeasible, damped least
+// squares on the limit violations from where it ended.
+inline constexpr int kModeFindFeasible = 1;
 inline constexpr int kModeOptimize = 2;      // optimize from a feasible point
 
-// How much work a call did: full model evaluations (all stages at all frequencies) and
-// gradient components, each of which recomputes only the one stage its variable belongs to.
+// How much work a call did: full model evaluations (all stages at all frequencies),
+// gradient components, each of which recomputes only the one stage its variable belongs to,
+// and the steps of the damped least-squares stage that mode 1 adds when the
+// conjugate-gradient search ends infeasible.
 struct OptCounters {
   long modelEvaluations = 0;
   long gradientComponents = 0;
+  long repairSteps = 0;
 };
 
 // A record whose counts do not fit its model (more than 100 variables, outputs or

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,62 +202,202 @@ bool DiskFileSystem::ReadFileStart(const std::string& programName, std::size_t m
   return true;
 }
 
-bool DiskFileSystem::WriteFile(const std::string& programName, const std::string& bytes, std::string* error) {
-  const std::string path = OnDisk(programName);
-  if (path.empty()) {
-    SetError(error, std::strerror(ENOENT));
-    return false;
-  }
-  // Replace the file a symbolic link points to, not the link.
-  std::string target = path;
-  struct stat lst {};
-  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) target = resolved;
-  }
-  struct stat old {};
-  const bool hadOld = ::stat(target.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) {
-    SetError(error, std::strerror(EISDIR));
-    return false;
-  }
+namespace {
 
-  std::string temp = JoinPath(DirectoryPart(target), "." + FileNamePart(target) + ".XXXXXX");
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    SetError(error, Reason());
+constexpr const char* kNotRegular = "not a regular file";
+
+// The temporary of a save sits beside its target: "." + the name (cut short, so that a name
+// near the length limit still leaves room) + "." + six random characters. It is locked while
+// in use, so the next save of the file can tell the leftovers of a killed save from the
+// temporaries of a save in progress.
+std::string TemporaryPrefix(const std::string& target) {
+  constexpr std::size_t kKeep = 200;
+  const std::string name = FileNamePart(target);
+  return "." + name.substr(0, kKeep) + ".";
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string dir = DirectoryPart(target);
+  const std::string prefix = TemporaryPrefix(target);
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (handle == nullptr) return;
+  while (const dirent* e = ::readdir(handle)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = JoinPath(dir, name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Only a save that died leaves its temporary unlocked.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(handle);
+}
+
+bool Fail(std::string* error, int code) {
+  SetError(error, std::strerror(code));
+  return false;
+}
+
+// Writes and syncs; the descriptor stays open.
+bool WriteAndSync(int fd, const std::string& bytes, int* code) {
+  const FileSizeLimitGuard limit;
+  if (!WriteAll(fd, bytes, code)) return false;
+  if (::fsync(fd) == 0) return true;
+  *code = errno;
+  return false;
+}
+
+bool CloseChecked(int fd, bool ok, int* code) {
+  if (::close(fd) != 0 && ok) {
+    *code = errno;
     return false;
   }
-  temp = name.data();
+  return ok;
+}
 
+// Truncates and writes the open file itself: links, owner and mode stay as they are.
+bool WriteInPlace(int fd, const std::string& bytes, std::string* error) {
+  int code = 0;
+  if (::ftruncate(fd, 0) != 0) {
+    code = errno;
+    ::close(fd);
+    return Fail(error, code);
+  }
+  return CloseChecked(fd, WriteAndSync(fd, bytes, &code), &code) || Fail(error, code);
+}
+
+// A new file under the target's name, renamed over it only once it is complete. With an old
+// file the temporary takes its mode and owner first; false in *ownerKept when the owner could
+// not be copied (nothing is written then).
+bool ReplaceAtomically(const std::string& target, const struct stat* old, const std::string& bytes,
+                       std::string* error, bool* ownerKept) {
+  *ownerKept = true;
+  RemoveStaleTemporaries(target);
+  std::string temp = JoinPath(DirectoryPart(target), TemporaryPrefix(target) + "XXXXXX");
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(error, errno);
+  ::flock(fd, LOCK_EX | LOCK_NB);
   mode_t mode;
-  if (hadOld) {
-    mode = old.st_mode & 07777;
+  if (old != nullptr) {
+    mode = old->st_mode & 07777;
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      *ownerKept = false;
+      return false;
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
   (void)::fchmod(fd, mode);  // a mode we cannot set is no reason to fail the write
-  const FileSizeLimitGuard limit;
-  int writeError = 0;
-  bool ok = WriteAll(fd, bytes, &writeError) && ::fsync(fd) == 0;
-  int savedErrno = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    savedErrno = errno;
-  }
+  int code = 0;
+  bool ok = WriteAndSync(fd, bytes, &code);
+  // Renamed while still open, so still locked: another save never takes it for a leftover.
   if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     ok = false;
-    savedErrno = errno;
+    code = errno;
   }
+  ok = CloseChecked(fd, ok, &code);
   if (!ok) {
     ::unlink(temp.c_str());
-    SetError(error, std::strerror(savedErrno));
+    return Fail(error, code);
   }
-  return ok;
+  return true;
+}
+
+}  // namespace
+
+// A save must not take more than the user could do with the file by hand: a file the user may
+// not write is refused, a shared or linked one is written where it is, and only a plain file
+// of the user's own is replaced by a new one (so a failed write leaves the old one whole).
+// Anything but a regular file is refused before it is opened: a FIFO would block, a device
+// would be replaced.
+bool DiskFileSystem::WriteFile(const std::string& programName, const std::string& bytes, std::string* error) {
+  const std::string path = OnDisk(programName);
+  if (path.empty()) return Fail(error, ENOENT);
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) {
+    if (errno != ENOENT) return Fail(error, errno);
+    bool ownerKept = true;
+    return ReplaceAtomically(path, nullptr, bytes, error, &ownerKept);
+  }
+  const bool throughLink = S_ISLNK(link.st_mode);
+  struct stat st = link;
+  // A dangling link or a loop has no file behind it at all.
+  if ((throughLink && ::stat(path.c_str(), &st) != 0) || !S_ISREG(st.st_mode)) {
+    SetError(error, kNotRegular);
+    return false;
+  }
+  // O_NONBLOCK: should a FIFO have been put in the file's place meanwhile, the open fails
+  // instead of waiting for a reader; what was opened is checked again below.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENXIO) return Fail(error, errno);
+    SetError(error, kNotRegular);
+    return false;
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    SetError(error, kNotRegular);
+    return false;
+  }
+  if (!throughLink && opened.st_nlink == 1 && opened.st_uid == ::geteuid() && opened.st_ino == st.st_ino &&
+      opened.st_dev == st.st_dev) {
+    ::close(fd);
+    bool ownerKept = true;
+    if (ReplaceAtomically(path, &opened, bytes, error, &ownerKept)) return true;
+    if (ownerKept) return false;
+    // The file's group is one the user cannot give a new file: write the file itself.
+    const int again = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (again < 0) return Fail(error, errno);
+    return WriteInPlace(again, bytes, error);
+  }
+  return WriteInPlace(fd, bytes, error);
+}
+
+namespace {
+
+class DiskFileLock : public FileLock {
+ public:
+  explicit DiskFileLock(int fd) : fd_(fd) {}
+  ~DiskFileLock() override { ::close(fd_); }  // closing drops the lock
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileLock> DiskFileSystem::LockForUpdate(const std::string& programName) {
+  const std::string path = OnDisk(programName);
+  // Another program may hold the lock for a while, never for ever: after some seconds the
+  // update goes on without it rather than hang.
+  constexpr int kTries = 500, kPauseUs = 10000;
+  for (int tries = 0; tries < kTries; ++tries) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat held {}, now {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // A save that replaced the file meanwhile left this lock on the old one.
+      if (::stat(path.c_str(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev) {
+        return std::make_unique<DiskFileLock>(fd);
+      }
+    }
+    ::close(fd);
+    ::usleep(kPauseUs);
+  }
+  return nullptr;
 }
 
 std::vector<DirEntry> DiskFileSystem::List(const std::string& dir, const std::string& mask) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace talverne {
 struct DirEntry {
   std::string name;
   bool directory = false;
+};
+
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
 };
 
 class FileSystem {
@@ -28,9 +34,16 @@ class FileSystem {
     if (bytes->size() > maxBytes) bytes->resize(maxBytes);
     return true;
   }
-  // Writes the whole file through a temporary file in the same directory renamed over the
-  // old one, so a failed write never destroys the previous file. False with a reason.
+  // Writes the whole file. False with a reason: "Permission denied" for an existing file the
+  // user may not write, "not a regular file" for anything but a regular file or a link to
+  // one. A plain file of the user's own (one link, not reached through a symbolic link) is
+  // replaced by a complete new one, so a failed write never destroys the previous file;
+  // any other file is written in place, so its links, owner and mode stay.
   virtual bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) = 0;
+  // Keeps other programs that lock the same file out until the lock is gone: held across a
+  // read, change and write back so that two updates at once do not lose one. Nothing when
+  // there is no file to lock (or no other program to keep out).
+  virtual std::unique_ptr<FileLock> LockForUpdate(const std::string& /*path*/) { return nullptr; }
   // Entries of a directory ("" = current): files matching the DOS mask (* and ?, case
   // ignored) and every sub-directory (".." included below the root); sorted by name.
   virtual std::vector<DirEntry> List(const std::string& dir, const std::string& mask) = 0;
@@ -43,6 +56,7 @@ class DiskFileSystem : public FileSystem {
   bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
                      std::string* error) override;
   bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) override;
+  std::unique_ptr<FileLock> LockForUpdate(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir, const std::string& mask) override;
 };
 

@@ -12,6 +12,7 @@ bool MemoryPrinter::Print(const PrintJob& job, std::string* error) {
   }
   PrintJob copy = job;
   copy.screen = nullptr;
+  copy.watch = nullptr;
   jobs.push_back(std::move(copy));
   return true;
 }

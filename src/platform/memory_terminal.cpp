@@ -97,6 +97,12 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 
 }  // namespace
 
+std::string TokenForMessage(std::string_view token) {
+  constexpr std::size_t kShown = 80;
+  if (token.size() <= kShown) return std::string(token);
+  return std::string(token.substr(0, kShown)) + "...";
+}
+
 bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std::string* error) {
   int line = 1;
   std::size_t i = 0;
@@ -132,20 +138,20 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std
         if (s == '\n') break;
         if (s == '\\') {
           if (i >= script.size() || (script[i] != '"' && script[i] != '\\')) {
-            return fail("bad escape in string " + std::string(script.substr(start, i - start + 1)));
+            return fail("bad escape in string " + TokenForMessage(script.substr(start, i - start + 1)));
           }
           s = script[i++];
         }
         if (static_cast<unsigned char>(s) < ' ' || static_cast<unsigned char>(s) >= 127) {
-          return fail("character that cannot be typed in string " + std::string(script.substr(start, i - start)));
+          return fail("character that cannot be typed in string " + TokenForMessage(script.substr(start, i - start)));
         }
         typed.push_back({false, KeyForChar(s)});
       }
-      if (!closed) return fail("unterminated string " + std::string(script.substr(start, i - start)));
+      if (!closed) return fail("unterminated string " + TokenForMessage(script.substr(start, i - start)));
       if (i < script.size() && !IsBlank(script[i]) && script[i] != '#') {
         std::size_t end = i;
         while (end < script.size() && !IsBlank(script[end])) ++end;
-        return fail("unknown token " + std::string(script.substr(start, end - start)));
+        return fail("unknown token " + TokenForMessage(script.substr(start, end - start)));
       }
       steps.insert(steps.end(), typed.begin(), typed.end());
       continue;
@@ -162,7 +168,7 @@ bool ParseKeyScript(std::string_view script, std::vector<ScriptStep>& steps, std
       continue;
     }
     const Key k = KeyOfToken(token);
-    if (k == 0) return fail("unknown token " + std::string(token));
+    if (k == 0) return fail("unknown token " + TokenForMessage(token));
     steps.push_back({false, k});
   }
   return true;

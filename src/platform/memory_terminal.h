@@ -30,6 +30,9 @@ struct ScriptStep {
   friend bool operator==(const ScriptStep&, const ScriptStep&) = default;
 };
 
+// A token as a message shows it: at most 80 characters, "..." after a cut.
+std::string TokenForMessage(std::string_view token);
+
 // Parses a key script (named keys, quoted strings, single characters, `#` comments, `snap`,
 // clicks `click:ROW,COL`, `rclick:ROW,COL` and `dclick:ROW,COL` on a 1-based screen cell).
 // False with a message naming the first bad token and its line.

@@ -485,9 +485,11 @@ NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
   if (!handlersInstalled) {
     handlersInstalled = true;
     std::atexit(RestoreAtExit);
-    std::signal(SIGTERM, RestoreOnSignal);
-    std::signal(SIGHUP, RestoreOnSignal);
-    std::signal(SIGINT, RestoreOnSignal);
+    // Every signal that ends the program gives the terminal back first: the ones a user or
+    // the system sends, Ctrl-\ among them, and the ones a fault raises.
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+      std::signal(sig, RestoreOnSignal);
+    }
     struct sigaction resume {};
     resume.sa_handler = NoteResume;
     sigemptyset(&resume.sa_mask);

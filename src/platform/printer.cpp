@@ -5,11 +5,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +60,29 @@ std::string FirstLine(int fd) {
   return text.substr(0, 200);
 }
 
-bool RunPrintCommand(const std::string& command, const std::string& bytes, std::string* error) {
+constexpr int kGiveUpMs = 30000;  // without the command reading or ending
+constexpr int kGraceMs = 300;     // of the wall clock, before the user is told and Esc counts
+constexpr int kSliceMs = 5;       // the wall clock the command gets between two looks
+constexpr int kStepMs = 250;      // of the program's clock per look while the user is told
+
+long long WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void EndCommand(pid_t pid) {
+  ::kill(-pid, SIGKILL);  // the shell and whatever it started
+  ::kill(pid, SIGKILL);
+}
+
+bool RunPrintCommand(const std::string& command, const std::string& bytes, PrintWatch* watch, std::string* error) {
   int in[2];
   if (::pipe2(in, O_CLOEXEC) != 0) {
     *error = Reason(errno);
     return false;
   }
+  // Only our end waits for nobody; the command reads as commands do.
+  ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
   FILE* errors = std::tmpfile();
   const int errFd = errors != nullptr ? ::fileno(errors) : -1;
   const pid_t pid = ::fork();
@@ -75,6 +94,8 @@ bool RunPrintCommand(const std::string& command, const std::string& bytes, std::
     return false;
   }
   if (pid == 0) {
+    // A group of its own, so that a cancelled job ends everything the command started.
+    ::setpgid(0, 0);
     // The job goes to standard input; nothing may reach the screen.
     ::dup2(in[0], 0);
     const int null = ::open("/dev/null", O_WRONLY);
@@ -83,29 +104,80 @@ bool RunPrintCommand(const std::string& command, const std::string& bytes, std::
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  ::setpgid(pid, pid);  // also here: whichever runs first
   ::close(in[0]);
 
   // A command that stops reading early is judged by its exit status, not by SIGPIPE.
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
-  int writeError = 0;
-  const bool written = WriteAll(in[1], bytes, &writeError) || writeError == EPIPE;
-  ::close(in[1]);
-  ::sigaction(SIGPIPE, &previous, nullptr);
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      status = -1;
+  std::size_t done = 0;
+  int writeError = 0, status = 0;
+  bool open = true, ended = false, told = false;
+  const char* stopped = nullptr;
+  const long long start = WallMs();
+  int idleMs = 0;
+  while (!ended && stopped == nullptr) {
+    bool progress = false;
+    while (open && done < bytes.size()) {
+      const ssize_t n = ::write(in[1], bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        progress = true;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n < 0 && errno != EAGAIN) {
+          writeError = errno == EPIPE ? 0 : errno;  // EPIPE: it stopped reading; its status tells
+          ::close(in[1]);
+          open = false;
+        }
+        break;
+      }
+    }
+    if (open && done == bytes.size()) {
+      ::close(in[1]);
+      open = false;
+    }
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      if (r < 0) status = -1;
+      ended = true;
       break;
     }
+    if (progress) idleMs = 0;
+    struct pollfd out {in[1], POLLOUT, 0};
+    const long long before = WallMs();
+    ::poll(&out, open ? 1 : 0, kSliceMs);
+    if (watch != nullptr && WallMs() - start >= kGraceMs) {
+      if (!told) watch->Unfinished();
+      told = true;
+      if (watch->EscWithin(kStepMs)) stopped = "print job cancelled";
+      idleMs += kStepMs;
+    } else {
+      idleMs += static_cast<int>(WallMs() - before);
+    }
+    if (stopped == nullptr && idleMs >= kGiveUpMs) stopped = "print command did not respond for 30 s";
   }
+  if (open) ::close(in[1]);
+  if (stopped != nullptr) {
+    EndCommand(pid);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  if (told) watch->Finished();
+
   std::string detail = errFd >= 0 ? FirstLine(errFd) : std::string();
   if (errors != nullptr) std::fclose(errors);
   if (!detail.empty()) detail = ": " + detail;
 
-  if (!written) {
+  if (stopped != nullptr) {
+    *error = stopped;
+    return false;
+  }
+  if (writeError != 0) {
     *error = "print command: " + Reason(writeError);
     return false;
   }
@@ -131,7 +203,7 @@ bool SystemPrinter::Print(const PrintJob& job, std::string* error) {
   lastFile_.clear();
   const char* command = std::getenv("TALVERNE_PRINTER");
   if (command != nullptr && *command != '\0') {
-    if (RunPrintCommand(command, job.bytes, &reason)) return true;
+    if (RunPrintCommand(command, job.bytes, job.watch, &reason)) return true;
     if (error != nullptr) *error = reason;
     return false;
   }

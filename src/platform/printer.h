@@ -11,10 +11,22 @@ class GraphicsDevice;
 
 enum class PrintJobKind { Report, HardCopy };
 
+// The screen's part in a print job that does not finish at once: it tells the user the job
+// is printing and that Esc cancels it, and it keeps the program's clock (so a virtual clock
+// lets a test wait out the 30 s a hanging command is given, at once).
+class PrintWatch {
+ public:
+  virtual ~PrintWatch() = default;
+  virtual void Unfinished() = 0;       // from now on the user sees "Printing ... press ESC to cancel"
+  virtual bool EscWithin(int ms) = 0;  // waits at most ms for a key; true when it was Esc
+  virtual void Finished() = 0;         // the job ended, whichever way (only after Unfinished)
+};
+
 struct PrintJob {
   PrintJobKind kind = PrintJobKind::Report;
   std::string bytes;                         // exactly what the printer receives
   const GraphicsDevice* screen = nullptr;    // hard copy: the screen, for the PNG beside it
+  PrintWatch* watch = nullptr;               // none: the job waits by the wall clock, no Esc
 };
 
 class Printer {
@@ -27,7 +39,9 @@ class Printer {
 // Default printer: each job to a new PRN-nnn.txt / PRN-nnn.pcl (+ .png) file in the
 // directory (the current one by default), numbered one past the highest PRN-nnn file
 // there; or, when TALVERNE_PRINTER is set and not empty, to that command's standard
-// input (run through /bin/sh -c; a non-zero exit status is a failed job).
+// input (run through /bin/sh -c; a non-zero exit status is a failed job). The command never
+// holds the program: it is fed as fast as it reads, and Esc or 30 s without it reading or
+// ending kills it (with all it started) and fails the job.
 class SystemPrinter : public Printer {
  public:
   SystemPrinter() = default;
@@ -45,7 +59,7 @@ class SystemPrinter : public Printer {
 class MemoryPrinter : public Printer {
  public:
   bool Print(const PrintJob& job, std::string* error) override;
-  std::vector<PrintJob> jobs;  // screen pointers are cleared
+  std::vector<PrintJob> jobs;  // screen and watch pointers are cleared
   bool fail = false;           // makes every job fail
 };
 

@@ -48,11 +48,12 @@ std::string HardCopyBytes(const GraphicsDevice& g) {
   return out;
 }
 
-bool ScreenHardCopy(const GraphicsDevice& g, Printer& printer, std::string* error) {
+bool ScreenHardCopy(const GraphicsDevice& g, Printer& printer, std::string* error, PrintWatch* watch) {
   PrintJob job;
   job.kind = PrintJobKind::HardCopy;
   job.bytes = HardCopyBytes(g);
   job.screen = &g;
+  job.watch = watch;
   return printer.Print(job, error);
 }
 

@@ -15,7 +15,8 @@ void RunPlotKeys(GraphicsDevice& g, Platform& p, const PrintNotice& notice) {
       notice.draw(g, "Printing ... Please Wait");
       p.kit.KeyPressed();  // shows the notice while the job is handed over
       std::string reason;
-      if (!ScreenHardCopy(g, p.printer, &reason)) printFailure = reason;
+      PrintingNotice unfinished(p.kit, &g);
+      if (!ScreenHardCopy(g, p.printer, &reason, &unfinished)) printFailure = reason;
       g.SetColor(1);
       notice.eraseWaiting(g);
       notice.draw(g, "Printing  ...  Finished");

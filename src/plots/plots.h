@@ -39,7 +39,7 @@ QuadRoots QuadraticRoots(int order, long double a, long double b, long double c)
 // The PCL raster stream of the graphics screen (the lowest 25 rows left out).
 std::string HardCopyBytes(const GraphicsDevice& g);
 // Hands the stream to the printer as a hard-copy job; false with the reason on failure.
-bool ScreenHardCopy(const GraphicsDevice& g, Printer& printer, std::string* error);
+bool ScreenHardCopy(const GraphicsDevice& g, Printer& printer, std::string* error, PrintWatch* watch = nullptr);
 
 // The warning a failed hard copy gives once the plot has returned to the text screen.
 std::string HardCopyWarning(const std::string& reason);

@@ -3,6 +3,7 @@
 // defines its own; every one opens its window or writes its file, tells the user about
 // problems itself, and returns when done.
 
+#include <functional>
 #include <string>
 
 #include "core/design_state.h"
@@ -29,6 +30,12 @@ void ScBiquadsCommand(DesignState& d, Platform& p);
 // Plots
 void BodePlotControl(DesignState& d, Platform& p);
 void PoleZeroPlot(DesignState& d, Platform& p, int command);  // 52 s plane, 53 z plane
+
+// Runs a computation on a copy of the design and keeps the result only when it could still
+// be saved and opened again (no infinite or undefined value, no second-order stage with a Q
+// or Wo of 0) where the design could; otherwise warns and leaves the design as it was. True
+// when the result was kept.
+bool ChangeDesignChecked(DesignState& d, Platform& p, const std::function<void(DesignState&)>& change);
 
 // Files: each warns about its own failures.
 void SaveDesign(DesignState& d, Platform& p, const std::string& path);

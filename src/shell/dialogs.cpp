@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/file_names.h"
+
 namespace talverne {
 
 namespace {
@@ -107,8 +109,44 @@ void ShowMessage(TextKit& kit, std::string_view message) {
   kit.ShowCursor();
 }
 
+void PrintingNotice::Unfinished() {
+  if (shown_ != nullptr) kit_.ShowText();
+  kit_.HideCursor();
+  OpenWindow(kit_, "MW", 10, 10, 70, 16, true, 0x30, 0x30, 0x30, "");
+  WriteMessage(kit_, "Printing ... press ESC to cancel", 3, 0x30);
+  kit_.GotoXY(40, 5);
+}
+
+bool PrintingNotice::EscWithin(int ms) {
+  if (!kit_.WaitForKeyOrTimeout(ms)) return false;
+  return KeyChar(kit_.ReadKey()) == 27;  // other keys mean nothing while printing
+}
+
+void PrintingNotice::Finished() {
+  CloseWindow(kit_);
+  kit_.ShowCursor();
+  if (shown_ != nullptr) kit_.ShowGraphics(*shown_);
+}
+
+namespace {
+
+std::string AskFileName(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
+                        std::string_view mask);
+
+}  // namespace
+
 std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
                      std::string_view mask) {
+  const std::string name = AskFileName(kit, prompt, defaultText, header, mask);
+  if (!HasControlCharacter(name)) return name;
+  ShowWarning(kit, "Bad Filename");
+  return "";
+}
+
+namespace {
+
+std::string AskFileName(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
+                        std::string_view mask) {
   std::string work(defaultText);
   bool pickFailed = false;
   if (!prompt) {
@@ -139,6 +177,8 @@ std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, st
   }
   return work;
 }
+
+}  // namespace
 
 void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings) {
   for (const EditKeyBinding& b : bindings) {

@@ -29,6 +29,20 @@ void ShowWarning(TextKit& kit, std::string_view message);
 std::vector<std::string> MessageLines(std::string_view message, int rows);
 // Information message; returns after a key press (left unread) or 3 seconds.
 void ShowMessage(TextKit& kit, std::string_view message);
+// A print job that has not finished yet shows "Printing ... press ESC to cancel" in the
+// message window (over the graphics screen's place: the text screen comes back for as long
+// as the notice stands) and reads the keys, Esc cancelling.
+class PrintingNotice : public PrintWatch {
+ public:
+  explicit PrintingNotice(TextKit& kit, const GraphicsDevice* shown = nullptr) : kit_(kit), shown_(shown) {}
+  void Unfinished() override;
+  bool EscWithin(int ms) override;
+  void Finished() override;
+
+ private:
+  TextKit& kit_;
+  const GraphicsDevice* shown_;  // the graphics screen to go back to
+};
 // File-name dialog; empty result when the user gave none.
 std::string FilePick(TextKit& kit, bool prompt, std::string_view defaultText, std::string_view header,
                      std::string_view mask);

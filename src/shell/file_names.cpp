@@ -1,5 +1,6 @@
 #include "shell/file_names.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/files.h"
@@ -35,6 +36,10 @@ bool CheckedPath(const std::string& path, bool checkNameLength, const std::strin
 }
 
 }  // namespace
+
+bool HasControlCharacter(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), IsControlCharacter);
+}
 
 bool IsFileMask(const std::string& path) {
   const std::string name = FileNamePart(path);

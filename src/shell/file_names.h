@@ -4,8 +4,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace talverne {
+
+// True when the name holds a control character (a file name on disk may): such a name is
+// no name the program takes ("Bad Filename"), as it would break the lines it is written in.
+bool HasControlCharacter(std::string_view name);
+inline bool IsControlCharacter(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
 
 // True when the character just before the last "." of the name part is "*".
 bool IsFileMask(const std::string& path);

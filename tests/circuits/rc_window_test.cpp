@@ -5,6 +5,7 @@
 #include <string>
 
 #include "circuits/rc_synthesis.h"
+#include "files/design_file.h"
 #include "shell/commands.h"
 #include "support/fake_platform.h"
 
@@ -199,6 +200,31 @@ TEST(ComponentFamilies, OkRoundsAndTheTableShowsTheRoundedCircuit) {
   // The stage table now describes the rounded circuit.
   EXPECT_NEAR(d.Q[1], 0.68, 1e-12);
   EXPECT_NEAR(d.K1[2], -1 / (1e-8 * 4.7e4), 1e-9);
+}
+
+// Rounded parts of a stage of extreme values can analyse to no stage at all (Q or Wo of 0,
+// or not a number): the design would not open again, so Round leaves it as it was.
+TEST(ComponentFamilies, RoundThatWouldUnmakeAStageChangesNothing) {
+  const double kStages[][2] = {{1e30, 1e-300}, {1e300, 1e-30}};  // Q, Wo
+  for (const auto& [q, wo] : kStages) {
+    for (const CircuitType circuit : {CircuitType::TowThomas, CircuitType::AkerbergMossberg}) {
+      FakePlatform fp;
+      DesignState d = ThreeStages(circuit);
+      d.Q[1] = q;
+      d.Wo[1] = wo;
+      d.K0[1] = wo * wo;
+      fp.Keys("Esc");
+      RcBiquadsCommand(d, fp.platform, CommandOf(d));
+      ASSERT_TRUE(DesignReopens(d)) << q;
+      const DesignState before = d;
+      fp.Keys("F1 F2 F2 F2 F1");  // 10 % resistors, OK
+      EXPECT_THROW(ShowRcWindow(d, fp.platform, CommandOf(d)), ScriptEnded) << q;  // the warning waits
+      EXPECT_NE(fp.terminal.ScreenLine(13).find("Result out of range"), std::string::npos) << q;
+      EXPECT_EQ(d.R1, before.R1) << q;
+      EXPECT_EQ(d.Q, before.Q) << q;
+      EXPECT_EQ(d.Wo, before.Wo) << q;
+    }
+  }
 }
 
 TEST(ComponentFamilies, OkAtOnceChangesNoPartButAnalysesAgain) {

@@ -95,6 +95,21 @@ TEST(StandardWindow, F1CyclesTheUnitAndComesBack) {
   }
 }
 
+// The prewarped edges follow the unit; one too large for the smaller unit would become
+// infinite and the design could no longer be opened: the unit stays instead.
+TEST(StandardWindow, F1KeepsTheUnitWhenAnEdgeWouldOverflow) {
+  FakePlatform fp;
+  DesignState d = Fresh();
+  d.DataType = DataType::Sampled;
+  d.WarpedStopCutoff = 1.7e308;  // kHz
+  EXPECT_FALSE(RunWindow(fp, d, FilterType::LowPass, "F1 F1"));  // to MHz, then not to Hz: the warning waits
+  EXPECT_NE(fp.terminal.ScreenLine(13).find("Result out of range: the design is left as it was"), std::string::npos)
+      << fp.terminal.ScreenLine(13);
+  EXPECT_EQ(d.FreqUnitScale, 1e6);
+  EXPECT_DOUBLE_EQ(d.WarpedStopCutoff, 1.7e305);
+  EXPECT_EQ(fp.terminal.Screen().At(6, 16).ch, 0x10);  // MHz still marked
+}
+
 TEST(StandardWindow, F2TogglesTheDataType) {
   FakePlatform fp;
   DesignState d = Fresh();

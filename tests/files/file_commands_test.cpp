@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <limits>
+#include <functional>
+#include <cmath>
 
 #include "files/design_file.h"
 #include "files/design_samples.h"
@@ -13,6 +17,7 @@
 #include "files/reports.h"
 #include "files/warning_probe.h"
 #include "shell/commands.h"
+#include "support/printer_setting.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
@@ -22,6 +27,12 @@ std::string Encode(const DesignState& d) { return EncodeDesignRecord(RecordFromD
 
 // Everything of the design that a command must leave alone, as comparable bytes.
 std::string Snapshot(const DesignState& d) { return Encode(d) + "|" + d.FileName; }
+
+std::string StoredFile(const DesignState& d, const std::string& name) {
+  DesignFileRecord r = RecordFromDesign(d);
+  r.FileName = name;
+  return EncodeDesignRecord(r);
+}
 
 TEST(SaveDesign, WritesTheRecord) {
   FakePlatform fp;
@@ -101,6 +112,23 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(Snapshot(d), before);
 }
 
+// However long the name, the warning keeps the whole reason in its two rows.
+TEST(SaveDesign, LongNamesKeepTheReasonInSight) {
+  const std::string longName = std::string(240, 'n') + ".fil";
+  const std::string deep = "a/very/deep/folder/" + std::string(60, 'f') + "/x.fil";
+  for (const std::string& path : {longName, deep, "work/" + longName, std::string("my designs/") + longName}) {
+    FakePlatform fp;
+    fp.files.readOnly = true;
+    DesignState d = DistinctDesign(2);
+    const std::string warning = WarningOf(fp, [&] { SaveDesign(d, fp.platform, path); });
+    EXPECT_EQ(warning.substr(0, 13), "Cannot write ") << path;
+    const std::string end = path.substr(path.size() - 5) + ": Read-only file system";
+    ASSERT_GE(warning.size(), end.size()) << path;
+    EXPECT_EQ(warning.substr(warning.size() - end.size()), end) << warning;
+  }
+  EXPECT_EQ(FileProblem("a.fil", "Permission denied"), "Cannot write a.fil: Permission denied");
+}
+
 TEST(LoadDesign, EveryOutcome) {
   const std::string good = Encode(DistinctDesign(3));
   std::string corrupt = good;
@@ -132,6 +160,20 @@ TEST(LoadDesign, EveryOutcome) {
     EXPECT_EQ(d.Approximation, c.approximation) << c.what;
     EXPECT_EQ(d.FileName, c.fileName) << c.what;
     if (c.approximation == Approximation::None) { EXPECT_EQ(d.StageCount, 0) << c.what; }
+  }
+}
+
+// File/Open hands over the design's own FileName as the path; the folder it names must
+// survive the record overwriting that name, or the next Save lands in another folder.
+TEST(LoadDesign, PathThatIsTheDesignsOwnNameKeepsItsFolder) {
+  for (const char* stored : {"lp1.fil", "../escaped.fil"}) {
+    FakePlatform fp;
+    DesignState d = DistinctDesign(3);
+    fp.files.files["sub/lp1.fil"] = StoredFile(d, stored);
+    ResetDesign(d);
+    d.FileName = "sub/lp1.fil";
+    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, d.FileName); }), "") << stored;
+    EXPECT_EQ(d.FileName, std::string("sub/") + FileNamePart(stored)) << stored;
   }
 }
 
@@ -176,10 +218,31 @@ DesignState Stages(int firstOrder, int secondOrder, DataType type = DataType::Co
   return d;
 }
 
-std::string StoredFile(const DesignState& d, const std::string& name) {
-  DesignFileRecord r = RecordFromDesign(d);
-  r.FileName = name;
-  return EncodeDesignRecord(r);
+// A computation keeps its result only when the design could still be saved and opened.
+TEST(ChangeDesignChecked, KeepsOnlyResultsThatReopen) {
+  struct Case {
+    const char* what;
+    std::function<void(DesignState&)> change;
+    bool kept;
+  };
+  const Case kCases[] = {
+      {"ordinary", [](DesignState& d) { d.Wo[1] *= 2; }, true},
+      {"infinite", [](DesignState& d) { d.K1[1] = -std::numeric_limits<double>::infinity(); }, false},
+      {"not a number", [](DesignState& d) { d.WarpedPassCutoff = std::nan(""); }, false},
+      {"Q of 0", [](DesignState& d) { d.Q[1] = 0; }, false},
+      {"Wo of 0", [](DesignState& d) { d.Wo[1] = 0; }, false},
+  };
+  for (const Case& c : kCases) {
+    FakePlatform fp;
+    DesignState d = Stages(0, 2);
+    const DesignState before = d;
+    bool kept = !c.kept;
+    const std::string warning = WarningOf(fp, [&] { kept = ChangeDesignChecked(d, fp.platform, c.change); });
+    EXPECT_EQ(kept, c.kept) << c.what;
+    EXPECT_EQ(warning, c.kept ? "" : "Result out of range: the design is left as it was") << c.what;
+    if (!c.kept) { EXPECT_EQ(Snapshot(d), Snapshot(before)) << c.what; }
+    EXPECT_TRUE(DesignReopens(d)) << c.what;
+  }
 }
 
 TEST(AppendDesign, WritesTheCombinedRecordUnderTheFilesOwnName) {
@@ -197,6 +260,40 @@ TEST(AppendDesign, WritesTheCombinedRecordUnderTheFilesOwnName) {
   EXPECT_EQ(r.Approximation, Approximation::User);
   const double expectedWo[] = {1000, 2000, 3000, 1000, 2000};  // the file's stages first
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(r.Wo[i], expectedWo[i - 1]) << i;
+}
+
+// Two programs appending to one file at once: each read, change and write holds the file, so
+// no stage appended by one is lost by the other's write.
+TEST(AppendDesign, AppendsAtOnceAllArrive) {
+  ScratchDir dir;
+  const std::string file = dir / "t.fil";
+  ScratchDir::Write(file, StoredFile(Stages(1, 0), "t.fil"));
+  constexpr int kEach = 12;
+  auto appendMany = [&] {
+    FakePlatform fp;
+    DiskFileSystem disk;
+    Platform p{fp.kit, fp.graphics, fp.printer, disk};
+    DesignState d = Stages(1, 0);
+    for (int k = 0; k < kEach; ++k) AppendDesign(d, p, file);  // a warning would end the script
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      appendMany();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  appendMany();
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  DesignFileRecord r;
+  ASSERT_EQ(DecodeDesignRecord(ScratchDir::Read(file), &r), RecordResult::Ok);
+  EXPECT_EQ(r.StageCount, 1 + 2 * kEach);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"t.fil"});
 }
 
 TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
@@ -267,6 +364,36 @@ TEST(PrintDesignSummary, SendsTheReportOrWarns) {
   EXPECT_EQ(WarningOf(fp, [&] { PrintDesignSummary(d, fp.platform, "BANDPASS.FIL"); }),
             "Cannot print the summary: printer not ready");
   EXPECT_EQ(Snapshot(d), before);
+}
+
+// A print command that never reads: the notice says how to get out, Esc or 30 s by the
+// program's clock (virtual here, so no test waits) end the job, the warning says it failed.
+TEST(PrintDesignSummary, HangingPrintCommandEndsOnEscOrAfter30Seconds) {
+  struct Case {
+    const char* keys;
+    const char* warning;
+  };
+  const Case kCases[] = {
+      {"snap Esc", "Cannot print the summary: print job cancelled"},
+      {"snap", "Cannot print the summary: print command did not respond for 30 s"},
+  };
+  for (const Case& c : kCases) {
+    PrinterSetting command("sleep 1000");
+    ScratchDir snaps;
+    FakePlatform fp;
+    SystemPrinter printer;
+    Platform p{fp.kit, fp.graphics, printer, fp.files};
+    fp.terminal.SetSnapDirectory(snaps.path());
+    fp.Keys(c.keys);
+    DesignState d = DistinctDesign(2);
+    EXPECT_THROW(PrintDesignSummary(d, p, "BANDPASS.FIL"), ScriptEnded) << c.keys;  // the warning waits
+    EXPECT_NE(ScratchDir::Read(snaps / "001.txt").find("Printing ... press ESC to cancel"), std::string::npos)
+        << c.keys;
+    const std::string warning = Trimmed(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59)) + " " +
+                                Trimmed(ScreenCellsText(fp.terminal.Screen(), 14, 11, 59));
+    EXPECT_EQ(Trimmed(warning), c.warning) << c.keys;
+    if (std::string(c.keys) == "snap") { EXPECT_GE(fp.terminal.NowMs(), 29000) << c.keys; }
+  }
 }
 
 TEST(Netlists, WrittenOrWarned) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "circuits/sc_synthesis.h"
 #include "files/expected_text.h"
 #include "files/report_designs.h"
@@ -42,6 +44,29 @@ TEST(KorvexNetlist, StageOfNoKnownKindWritesNothing) {
   d = LowPassDesign();
   d.StageSchematic[1] = 0;
   EXPECT_EQ(KorvexNetlistText(d).find(" X1 "), std::string::npos);
+}
+
+// Whatever the design's name holds, it stays inside its comment line: a line break in it
+// would hand the simulator commands of its own.
+TEST(Netlists, NameCannotStartALineOfItsOwn) {
+  DesignState plain = Sc9StageDesign();
+  plain.FileName = "x.fil";
+  DesignState d = plain;
+  d.FileName = "x\r\n.control\nshell touch owned\r.endc*/ SW1 (1 0);\x0c.fil";
+  const std::function<std::string(const DesignState&)> kWriters[] = {
+      KorvexNetlistText, SwitcapNetlistText, [](const DesignState& s) { return DesignSummaryText(s, s.FileName); }};
+  for (const auto& write : kWriters) {
+    const std::string text = write(d);
+    EXPECT_EQ(CrLfLines(text).size(), CrLfLines(write(plain)).size());
+    EXPECT_EQ(text.find_first_of("\n\r\f"), write(plain).find_first_of("\n\r\f"));
+    EXPECT_NE(text.find("x??.control?shell touch owned?.endc*"), std::string::npos) << text.substr(0, 300);
+    for (const std::string& line : CrLfLines(text)) {
+      EXPECT_NE(line.substr(0, 5), "shell") << line;
+      EXPECT_NE(line.substr(0, 8), ".control") << line;
+    }
+  }
+  // Nor can the name end the SWITCAP comment early.
+  EXPECT_EQ(SwitcapNetlistText(d).find("*/ SW1"), std::string::npos);
 }
 
 TEST(SwitcapNetlist, MatchesTheLayout) {

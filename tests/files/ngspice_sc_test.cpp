@@ -179,9 +179,9 @@ TEST(NgspiceSc, WrittenNetlistsFollowTheZStages) {
        {400, 850, 1000, 1200, 1500, 2200}},
       {{"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
         kButterworthHighPass}, {250, 600, 1200, 3000}},
-      // Two all-pass sections over the pass band: one of low Q (LE), one of high Q (HE).
-      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 2,
-        800, 1250},
+      // Three all-pass sections over the upper pass band: two of high Q (HE), one of low Q (LE).
+      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 3,
+        1000, 1400},
        {700, 1000, 1200, 1500}},
       {{"Butterworth high pass, transistor switch model", FilterType::HighPass, Approximation::Butterworth,
         kButterworthHighPass}, {600, 3000}, SwitchModel::Transistor},

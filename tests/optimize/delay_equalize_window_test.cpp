@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core/numbers.h"
 #include "optimize/equalizer.h"
@@ -128,6 +129,47 @@ TEST(DelayEqualizeWindow, TrialPlotAndAppendWithoutSectionsDoNothingHarmful) {
     EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos);
     EXPECT_EQ(d.StageCount, 2);
     EXPECT_EQ(d.Order, 3);
+  }
+}
+
+// Append takes only the sections Compute made for the design as it is: not the rows an
+// earlier design left above the stages, nor sections computed before the design changed,
+// nor sections whose stages could not be saved and opened again.
+TEST(DelayEqualizeWindow, AppendTakesOnlySectionsComputedForTheDesign) {
+  struct Case {
+    const char* what;
+    std::function<void(DesignState&)> setUp;
+    const char* warning;
+  };
+  const Case kCases[] = {
+      {"leftover of an earlier design", [](DesignState& d) {
+         d.StageOrder[3] = 2;
+         d.Q[3] = 0.7;
+         d.Wo[3] = 5000.0;
+         d.EqResultReady = 1;
+       }, "Bad spec"},
+      {"computed before the design changed", [](DesignState& d) {
+         ComputeEqualizer(d, 0.0, 1000.0, 1);
+         d.Q[2] = 1.2;
+       }, "Bad spec"},
+      {"computed, but out of range as a stage", [](DesignState& d) {
+         d.Q[3] = 1e-300;  // K1 = -Wo/Q is no number a design file holds
+         d.Wo[3] = 1e10;
+         d.EqSectionsKey = EqualizerKey(d, 1);
+         d.EqSectionsComputed = 1;
+       }, "Result out of range: the design is left as it was"},
+  };
+  for (const Case& c : kCases) {
+    FakePlatform fp;
+    DesignState d = LowPass();
+    c.setUp(d);
+    const DesignState before = d;
+    fp.Keys("Ctrl-Y \"1\" F3");
+    EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded) << c.what;  // the warning waits
+    EXPECT_NE(fp.terminal.ScreenLine(13).find(c.warning), std::string::npos) << c.what;
+    EXPECT_EQ(d.StageCount, before.StageCount) << c.what;
+    EXPECT_EQ(d.Order, before.Order) << c.what;
+    EXPECT_EQ(d.K1[3], before.K1[3]) << c.what;
   }
 }
 

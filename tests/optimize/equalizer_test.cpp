@@ -4,7 +4,12 @@
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
 #include "coefficients/s_to_z.h"
+#include "design/order_estimation.h"
+#include "design/synthesis.h"
 #include "plots/response.h"
 
 namespace talverne {
@@ -63,6 +68,75 @@ TEST(Equalizer, ChebyshevPassBandDelayBecomesFlat) {
   }
 }
 
+// A standard design from the Standard Functions window's texts (kHz, the clock last).
+DesignState Standard(FilterType type, std::vector<std::string> texts, Approximation a, bool sampled) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = type;
+  d.DataType = sampled ? DataType::Sampled : DataType::Continuous;
+  d.FreqUnitScale = 1000.0;
+  d.SToZMethod = SToZMethod::Bilinear;
+  EXPECT_EQ(FindOrder(d, texts), OrderResult::Ok);
+  d.Approximation = a;
+  EXPECT_EQ(DesignStandard(d, a).result, DesignResult::Ok);
+  return d;
+}
+
+TEST(Equalizer, TenSectionsFlattenAnOrderTenChebyshev) {
+  // 1 / 1.5 kHz, 0.5 / 64 dB: order 10, its delay spread 5.5 ms up to 1 kHz.
+  DesignState d = Standard(FilterType::LowPass, {"1", "1.5", "0.5", "64", ""}, Approximation::Chebyshev, false);
+  ASSERT_EQ(d.Order, 10);
+  ASSERT_TRUE(ReadEqualizerSpec(d, "10", "0", "1"));
+  ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+  EXPECT_NEAR(d.EqResults[3], 5.50, 0.01);
+  EXPECT_LT(d.EqResults[6], 1.5 * 0.6);
+  // The figures are those of the sections the rows hold.
+  const DelayRange shown = DelayExtremes(d, 0.1L, 1000.0L, 10);
+  EXPECT_EQ(d.EqResults[4], static_cast<double>(shown.minDelay * 1000.0L));
+  EXPECT_EQ(d.EqResults[5], static_cast<double>(shown.maxDelay * 1000.0L));
+  EXPECT_EQ(d.EqResults[6], static_cast<double>((shown.maxDelay - shown.minDelay) * 1000.0L));
+}
+
+TEST(Equalizer, SectionsAlwaysLeaveTheDelayFlatterThanTheDesignAlone) {
+  struct Case {
+    const char* name;
+    FilterType type;
+    std::vector<std::string> texts;
+    Approximation a;
+    const char* fMin;
+    const char* fMax;  // kHz
+  };
+  const Case cases[] = {
+      {"low pass", FilterType::LowPass, {"1", "1.5", "0.5", "64", "20"}, Approximation::Chebyshev, "0", "1"},
+      {"low pass", FilterType::LowPass, {"1", "1.2", "0.5", "60", "20"}, Approximation::Elliptic, "0", "1"},
+      // Nearly flat already: only sections above the band flatten it further.
+      {"low pass, 0.3 kHz", FilterType::LowPass, {"1", "1.5", "0.5", "64", "20"}, Approximation::Chebyshev, "0", "0.3"},
+      {"high pass", FilterType::HighPass, {"2", "1", "1", "40", "20"}, Approximation::Chebyshev, "2", "8"},
+      {"high pass", FilterType::HighPass, {"1.5", "1", "0.1", "50", "20"}, Approximation::Elliptic, "1.5", "6"},
+      {"band pass", FilterType::BandPass, {"0.5", "1", "2", "4", "1", "40", "20"}, Approximation::Chebyshev, "1", "2"},
+      {"band pass", FilterType::BandPass, {"0.9", "1", "1.2", "1.4", "0.5", "45", "20"}, Approximation::Elliptic, "1", "1.2"},
+      {"band reject", FilterType::BandReject, {"1", "0.5", "4", "2", "1", "40", "20"}, Approximation::Chebyshev, "0", "0.5"},
+      {"band reject", FilterType::BandReject, {"1", "0.8", "1.6", "1.3", "0.5", "35", "20"}, Approximation::Elliptic, "1.6", "4"},
+  };
+  for (const Case& c : cases) {
+    for (bool sampled : {false, true}) {
+      for (const char* sections : {"1", "4", "10"}) {
+        DesignState d = Standard(c.type, c.texts, c.a, sampled);
+        ASSERT_TRUE(ReadEqualizerSpec(d, sections, c.fMin, c.fMax)) << c.name;
+        ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+        const std::string what = std::string(c.name) + (sampled ? " sampled, " : ", ") + sections + " sections";
+        EXPECT_LT(d.EqResults[6], 0.99 * d.EqResults[3]) << what;
+        const long double fh = sampled ? PrewarpFreq(d.EqUpperFreq, d.ClockFreq) : d.EqUpperFreq;
+        for (int row = d.StageCount + 1; row <= d.StageCount + d.EqStageCount; ++row) {
+          EXPECT_GT(d.Q[row], 0.0) << what;
+          EXPECT_LE(d.Q[row], 100.0) << what;
+          EXPECT_LE(d.Wo[row], 3.0L * 6.28L * fh * (1.0L + 1e-12L)) << what;  // at most 3x the band's top
+        }
+      }
+    }
+  }
+}
+
 TEST(Equalizer, StartingSectionFillsTheSpreadAndKeepsQAboveTheFloor) {
   const double w0 = 2.0 * kPi * 500.0;
   long double Q = 0.0L, Wo = 0.0L;
@@ -94,6 +168,8 @@ TEST(Equalizer, FlatDelayLeavesDefinedSections) {
   ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
   EXPECT_EQ(d.EqResults[3], 0.0);
   EXPECT_TRUE(SectionsUsable(d, 2));
+  // No section can flatten it further: they add an all but constant delay instead.
+  EXPECT_LT(d.EqResults[6], 1e-12);
   for (int k = 4; k <= 6; ++k) EXPECT_TRUE(std::isfinite(d.EqResults[k])) << k;
 }
 

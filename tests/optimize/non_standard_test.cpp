@@ -147,6 +147,10 @@ double StoredGainDb(const DesignState& d, long double f) {
   return static_cast<double>(20.0L * std::log10(G));
 }
 
+// At most 3 dB loss up to 1 kHz, at least 20, 30, 40 dB at 2, 4, 8 kHz.
+const NsRowTexts kSixPointLowPass =
+    Rows({{"0.2", "3", ""}, {"0.5", "3", ""}, {"1", "3", ""}, {"2", "", "20"}, {"4", "", "30"}, {"8", "", "40"}});
+
 TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
   struct Case {
     const char* name;
@@ -164,6 +168,11 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
       {"notch, 2 stages", "2", Rows({{"0.2", "3", ""}, {"1", "", "20"}, {"5", "3", ""}}), false, 1},
       {"sampled low pass", "2", Rows({{"0.1", "1", ""}, {"1", "3", ""}, {"4", "", "20"}}), true, 0},
       {"sampled band pass", "1", Rows({{"0.5", "", "10"}, {"1.5", "3", ""}, {"4", "", "10"}}), true, 1},
+      // The penalty search ends these far outside; the least-squares stage goes on from there.
+      {"low pass, 6 stages", "6", kSixPointLowPass, false, 2},
+      {"low pass, 15 stages", "15", kSixPointLowPass, false, 2},
+      {"sampled low pass, 4 stages", "4",
+       Rows({{"0.2", "1", ""}, {"0.5", "1", ""}, {"1", "3", ""}, {"2", "", "30"}, {"4", "", "50"}}), true, 2},
   };
   for (const Case& c : cases) {
     DesignState d = Fresh(c.stages);
@@ -187,7 +196,11 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
         EXPECT_LE(g, p.max) << c.name << " point " << j;
       }
     }
-    for (int s = 1; s <= d.StageCount; ++s) EXPECT_EQ(d.StageOrder[s], 2);
+    for (int s = 1; s <= d.StageCount; ++s) {
+      EXPECT_EQ(d.StageOrder[s], 2);
+      EXPECT_GT(d.Q[s], 0.0) << c.name << " stage " << s;  // a second-order stage, not a degenerate one
+      EXPECT_GT(d.Wo[s], 0.0) << c.name << " stage " << s;
+    }
     if (!c.sampled) continue;
     // The z-domain stages meet the bounds at the frequencies as typed (the prewarping undone).
     for (int j = 1; j <= plan.points.count; ++j) {
@@ -205,6 +218,43 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
         EXPECT_LE(g, p.max + 1e-3) << c.name << " z point " << j;
       }
     }
+  }
+}
+
+TEST(NonStandard, TheSecondStageRunsOnlyWhenThePenaltySearchEndsInfeasible) {
+  struct Case {
+    const char* stages;
+    NsRowTexts rows;
+    int interpolation;
+    bool repaired;
+  };
+  const Case cases[] = {
+      {"1", Rows({{"1", "3", ""}, {"10", "", "40"}}), 0, false},
+      {"2", Rows({{"0.2", "3", ""}, {"1", "", "20"}, {"5", "3", ""}}), 1, false},
+      {"6", kSixPointLowPass, 2, true},
+  };
+  for (const Case& c : cases) {
+    DesignState d = Fresh(c.stages);
+    d.InterpolationMode = static_cast<std::uint8_t>(c.interpolation);
+    const NsPlan plan = CheckNonStandard(d, c.rows);
+    ASSERT_EQ(plan.check, NsCheck::Ok);
+    OptCounters count;
+    EXPECT_EQ(ComputeNonStandard(d, plan, &count), kOptFeasible) << c.stages;
+    EXPECT_EQ(count.repairSteps > 0, c.repaired) << c.stages;
+    EXPECT_EQ(NsStatusText(d.OptStatusByte), "feasible solution found      ");
+  }
+}
+
+TEST(NonStandard, AnUnreachableRequirementIsReportedInfeasible) {
+  // Pass, stop, pass, stop, pass: one stage's gain has at most one dip and one peak.
+  DesignState d = Fresh("1");
+  const NsPlan plan =
+      CheckNonStandard(d, Rows({{"1", "1", ""}, {"2", "", "40"}, {"3", "1", ""}, {"4", "", "40"}, {"5", "1", ""}}));
+  ASSERT_EQ(plan.check, NsCheck::Ok);
+  EXPECT_EQ(ComputeNonStandard(d, plan), kOptInfeasible);
+  EXPECT_EQ(d.OptStatusByte, kOptInfeasible);
+  for (int s = 1; s <= d.StageCount; ++s) {
+    for (double v : {d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}) EXPECT_TRUE(std::isfinite(v));
   }
 }
 

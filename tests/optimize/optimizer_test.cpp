@@ -97,13 +97,39 @@ TEST(Optimizer, ModeOneFindsAFeasiblePoint) {
   p->HasMax[2] = 1;
   p->Max[2] = -40.0;
   std::uint8_t status = kOptNotRun;
-  Optimize(kModeFindFeasible, *p, status);
+  OptCounters count;
+  Optimize(kModeFindFeasible, *p, status, &count);
   EXPECT_EQ(status, kOptFeasible);
+  EXPECT_EQ(count.repairSteps, 0);  // the penalty search alone got there
   EXPECT_GE(p->Output[1], -1.0);
   EXPECT_LE(p->Output[2], -40.0);
   OptProblem check = *p;
   EvaluateModel(check);
   EXPECT_EQ(check.Output, p->Output);  // the outputs belong to the returned X
+}
+
+TEST(Optimizer, ImpossibleLimitsEndInfeasibleAfterBothStages) {
+  // At least 0 dB and at most -10 dB at the same frequency.
+  auto p = OneStageMagnitude({1000.0, 1000.0});
+  p->HasMin[1] = 1;
+  p->Min[1] = 0.0;
+  p->HasMax[2] = 1;
+  p->Max[2] = -10.0;
+  std::uint8_t status = kOptNotRun;
+  OptCounters count;
+  Optimize(kModeFindFeasible, *p, status, &count);
+  EXPECT_EQ(status, kOptInfeasible);
+  EXPECT_GT(count.repairSteps, 0);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_TRUE(std::isfinite(p->X[i])) << i;
+    EXPECT_GE(p->X[i], 0.0) << i;
+  }
+  OptProblem check = *p;
+  EvaluateModel(check);
+  EXPECT_EQ(check.Output, p->Output);  // the outputs belong to the returned X
+  // The violations are shared out between the two limits, not left at one of them.
+  EXPECT_LT(p->Output[1], 0.0);
+  EXPECT_GT(p->Output[2], -10.0);
 }
 
 TEST(Optimizer, InfeasibleStartInModeTwoLeavesX) {
@@ -162,7 +188,8 @@ TEST(Optimizer, FlatObjectiveEndsTheSearch) {
 }
 
 TEST(Optimizer, ValuesThatAreNotNumbersFailTheLineSearch) {
-  // Wo = 0 and Q = 0 make the gain 0/0 at DC: not a number, never feasible, never a hang.
+  // Wo = 0 and Q = 0 make the gain 0/0 at DC: not a number, so the penalty search cannot
+  // move. The least-squares stage keeps Q and Wo off 0, which already meets the limit.
   auto p = OneStageMagnitude({0.0, 1000.0});
   p->X[4] = 0.0;
   p->X[5] = 0.0;
@@ -170,7 +197,10 @@ TEST(Optimizer, ValuesThatAreNotNumbersFailTheLineSearch) {
   p->Min[1] = -1.0;
   std::uint8_t status = kOptNotRun;
   Optimize(kModeFindFeasible, *p, status);
-  EXPECT_EQ(status, kOptInfeasible);
+  EXPECT_EQ(status, kOptFeasible);
+  EXPECT_GE(p->X[4], 0.001);
+  EXPECT_GE(p->X[5], 0.001);
+  EXPECT_GE(p->Output[1], -1.0);
 
   p->HasMin[1] = 0;
   p->OutputWeight[1] = 1.0;

@@ -1,16 +1,22 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <sstream>
 
 #include "platform/printer.h"
 #include "support/scratch_dir.h"
+#include "support/unprivileged.h"
 
 namespace talverne {
 namespace {
@@ -104,10 +110,7 @@ TEST(DiskFileSystem, FailedWriteKeepsTheOldFileAndSaysWhy) {
   EXPECT_EQ(error, "No such file or directory");
   EXPECT_FALSE(fs.WriteFile(dir / "plain/a.fil", "data", &error));
   EXPECT_EQ(error, "Not a directory");
-  std::filesystem::create_directory(dir / "sub");
-  EXPECT_FALSE(fs.WriteFile(dir / "sub", "data", &error));
-  EXPECT_EQ(error, "Is a directory");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"plain", "sub"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"plain"}));
 }
 
 // A file-size limit fails the write part way, as a full disk does, even for root.
@@ -172,16 +175,150 @@ TEST(DiskFileSystem, FileSizeLimitFailsTheWriteNotTheProgram) {
 }
 
 TEST(DiskFileSystem, ReadOnlyDirectoryRefusesAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  ScratchDir dir;
+  const std::string file = dir / "a.fil";
+  ScratchDir::Write(file, "old");
+  ASSERT_EQ(::chown(dir.path().c_str(), UnprivilegedUid(), UnprivilegedUid()), 0);
+  ASSERT_EQ(::chown(file.c_str(), UnprivilegedUid(), UnprivilegedUid()), 0);
+  ::chmod(dir.path().c_str(), 0555);
+  const auto answer = AsUnprivilegedUser([&] {
+    DiskFileSystem fs;
+    std::string error;
+    return fs.WriteFile(file, "new", &error) ? std::string("written") : error;
+  });
+  if (!answer.ran) GTEST_SKIP() << answer.text;
+  EXPECT_EQ(answer.text, "Permission denied");
+  EXPECT_EQ(ScratchDir::Read(file), "old");
+}
+
+// What a save may do to what it finds under the name, as a user without privileges would
+// meet it: only the user's own plain file is replaced by a new one; a shared or linked file
+// is written where it is; a protected file and anything that is no regular file are refused
+// and stay exactly as they were.
+TEST(DiskFileSystem, WriteRulesForEveryKindOfTarget) {
+  ScratchDir dir;
+  const uid_t user = UnprivilegedUid();
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chown(dir.path().c_str(), user, user), 0);
+  ::chmod(dir.path().c_str(), 01777);  // a shared folder
+  auto own = [&](const std::string& name, mode_t mode) {
+    ScratchDir::Write(dir / name, "old");
+    ASSERT_EQ(::chown((dir / name).c_str(), user, user), 0);
+    ::chmod((dir / name).c_str(), mode);
+  };
+  enum class After { Replaced, InPlace, Untouched };
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    const char* answer;  // "" = written
+    After after;
+  };
+  const Case kCases[] = {
+      {"own.fil", [&] { own("own.fil", 0640); }, "", After::Replaced},
+      {"readonly.fil", [&] { own("readonly.fil", 0444); }, "Permission denied", After::Untouched},
+      {"foreign.fil", [&] {
+         ScratchDir::Write(dir / "foreign.fil", "old");
+         ::chown((dir / "foreign.fil").c_str(), user - 1, user - 1);
+         ::chmod((dir / "foreign.fil").c_str(), 0666);
+       }, "", After::InPlace},
+      {"linked.fil", [&] {
+         own("linked.fil", 0644);
+         ::link((dir / "linked.fil").c_str(), (dir / "other-name.fil").c_str());
+       }, "", After::InPlace},
+      {"symlink.fil", [&] {
+         own("target.fil", 0644);
+         ::symlink("target.fil", (dir / "symlink.fil").c_str());
+       }, "", After::InPlace},
+      {"fifo.fil", [&] { ::mkfifo((dir / "fifo.fil").c_str(), 0666); }, "not a regular file", After::Untouched},
+      {"/dev/null", [] {}, "not a regular file", After::Untouched},
+      {"dangling.fil", [&] { ::symlink("nowhere.fil", (dir / "dangling.fil").c_str()); }, "not a regular file",
+       After::Untouched},
+      {"loop.fil", [&] { ::symlink("loop.fil", (dir / "loop.fil").c_str()); }, "not a regular file", After::Untouched},
+      {"folder", [&] { std::filesystem::create_directory(dir / "folder"); }, "not a regular file", After::Untouched},
+  };
+  auto pathOf = [&](const Case& c) { return c.name[0] == '/' ? std::string(c.name) : dir / c.name; };
+  std::vector<struct stat> before;
+  for (const Case& c : kCases) {
+    c.setUp();
+    struct stat st {};
+    ::lstat(pathOf(c).c_str(), &st);
+    before.push_back(st);
+  }
+  const auto answer = AsUnprivilegedUser([&] {
+    DiskFileSystem fs;
+    std::string answers;
+    for (const Case& c : kCases) {
+      std::string error;
+      answers += (fs.WriteFile(pathOf(c), "new", &error) ? "" : error) + "\n";
+    }
+    return answers;
+  });
+  if (!answer.ran) GTEST_SKIP() << answer.text;
+  std::vector<std::string> answers;
+  std::stringstream lines(answer.text);
+  for (std::string line; std::getline(lines, line);) answers.push_back(line);
+  ASSERT_EQ(answers.size(), std::size(kCases)) << answer.text;
+
+  for (std::size_t k = 0; k < std::size(kCases); ++k) {
+    const Case& c = kCases[k];
+    const std::string path = pathOf(c);
+    if (!root && std::string(c.name) == "foreign.fil") {
+      std::cout << "not run as root: no file of another owner to write\n";
+      continue;
+    }
+    EXPECT_EQ(answers[k], c.answer) << c.name;
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << c.name;
+    // Kind, owner and mode stay whatever happened.
+    EXPECT_EQ(st.st_mode, before[k].st_mode) << c.name;
+    EXPECT_EQ(st.st_uid, before[k].st_uid) << c.name;
+    EXPECT_EQ(st.st_gid, before[k].st_gid) << c.name;
+    if (c.after == After::Replaced) { EXPECT_NE(st.st_ino, before[k].st_ino) << c.name; }
+    if (c.after != After::Replaced) { EXPECT_EQ(st.st_ino, before[k].st_ino) << c.name; }
+    struct stat behind {};
+    if (::stat(path.c_str(), &behind) == 0 && S_ISREG(behind.st_mode)) {
+      EXPECT_EQ(ScratchDir::Read(path), c.after == After::Untouched ? "old" : "new") << c.name;
+    }
+  }
+  // The other name of the linked file sees the new design too; nothing else appeared.
+  EXPECT_EQ(ScratchDir::Read(dir / "other-name.fil"), "new");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"dangling.fil", "fifo.fil", "folder", "foreign.fil", "linked.fil",
+                                                    "loop.fil", "other-name.fil", "own.fil", "readonly.fil",
+                                                    "symlink.fil", "target.fil"}));
+}
+
+// A save killed half way leaves its temporary; the next save of that file clears it, but
+// never the temporary of a save still going on (it holds a lock on it).
+TEST(DiskFileSystem, NextSaveRemovesTheLeftoversOfAKilledOne) {
   ScratchDir dir;
   DiskFileSystem fs;
   const std::string file = dir / "a.fil";
   ScratchDir::Write(file, "old");
-  ::chmod(dir.path().c_str(), 0555);
+  ScratchDir::Write(dir / ".a.fil.Xy12Zq", "half");   // a killed save's
+  ScratchDir::Write(dir / ".a.fil.busy01", "going");  // a running save's
+  ScratchDir::Write(dir / ".b.fil.Xy12Zq", "other");  // another file's
+  const int busy = ::open((dir / ".a.fil.busy01").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
   std::string error;
-  EXPECT_FALSE(fs.WriteFile(file, "new", &error));
-  EXPECT_EQ(error, "Permission denied");
-  EXPECT_EQ(ScratchDir::Read(file), "old");
+  EXPECT_TRUE(fs.WriteFile(file, "new", &error)) << error;
+  ::close(busy);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{".a.fil.busy01", ".b.fil.Xy12Zq", "a.fil"}));
+  EXPECT_EQ(ScratchDir::Read(file), "new");
+}
+
+// The temporary's name must fit wherever the target's own name does.
+TEST(DiskFileSystem, NamesNearTheLengthLimitCanBeSaved) {
+  for (const std::size_t length : {248u, 255u}) {
+    ScratchDir dir;
+    DiskFileSystem fs;
+    const std::string file = dir / (std::string(length - 4, 'n') + ".fil");
+    std::string error, bytes;
+    ASSERT_TRUE(fs.WriteFile(file, "one", &error)) << length << ": " << error;
+    ASSERT_TRUE(fs.WriteFile(file, "two", &error)) << length << ": " << error;
+    ASSERT_TRUE(fs.ReadFile(file, &bytes, &error));
+    EXPECT_EQ(bytes, "two");
+    EXPECT_EQ(dir.Names().size(), 1u);
+  }
 }
 
 TEST(DiskFileSystem, ReadFailures) {

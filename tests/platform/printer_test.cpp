@@ -2,32 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "platform/graphics.h"
+#include "support/printer_setting.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
 namespace {
-
-// Sets TALVERNE_PRINTER for one test and restores what was there.
-class PrinterSetting {
- public:
-  explicit PrinterSetting(const char* value) {
-    if (const char* old = ::getenv("TALVERNE_PRINTER")) saved_ = old, hadOld_ = true;
-    if (value != nullptr) ::setenv("TALVERNE_PRINTER", value, 1);
-    else ::unsetenv("TALVERNE_PRINTER");
-  }
-  ~PrinterSetting() {
-    if (hadOld_) ::setenv("TALVERNE_PRINTER", saved_.c_str(), 1);
-    else ::unsetenv("TALVERNE_PRINTER");
-  }
-
- private:
-  std::string saved_;
-  bool hadOld_ = false;
-};
 
 PrintJob Report(const std::string& bytes) { return PrintJob{PrintJobKind::Report, bytes, nullptr}; }
 
@@ -107,6 +92,95 @@ TEST(SystemPrinter, CommandThatStopsReadingEarlyIsJudgedByItsStatus) {
   SystemPrinter p;
   std::string error;
   EXPECT_TRUE(p.Print(Report(std::string(1 << 20, 'z')), &error)) << error;
+}
+
+// Plays the screen's part: counts what it is told, and presses Esc at the look given.
+struct WatchProbe : PrintWatch {
+  int escAtLook = -1;
+  int unfinished = 0, finished = 0, looks = 0;
+  long long waitedMs = 0;
+  void Unfinished() override { ++unfinished; }
+  bool EscWithin(int ms) override {
+    waitedMs += ms;
+    return looks++ == escAtLook;
+  }
+  void Finished() override { ++finished; }
+};
+
+// True once the process is gone (or only a zombie waiting for its parent).
+bool Gone(pid_t pid) {
+  for (int k = 0; k < 200; ++k) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    if (!(stat >> pidText >> name >> state) || state == "Z") return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+// A command that never reads can hold neither the program nor the job: Esc, or 30 s by the
+// program's clock without it reading, kill it and all it started, and the job fails.
+TEST(SystemPrinter, CommandThatNeverReadsIsEndedAndTheJobFails) {
+  struct Case {
+    const char* what;
+    int escAtLook;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {"Esc", 2, "print job cancelled"},
+      {"30 s", -1, "print command did not respond for 30 s"},
+  };
+  for (const Case& c : kCases) {
+    ScratchDir dir;
+    const std::string pids = dir / "pids";
+    PrinterSetting printer(("sleep 1000 & echo $$ $! > '" + pids + "'; wait").c_str());
+    WatchProbe watch;
+    watch.escAtLook = c.escAtLook;
+    SystemPrinter p;
+    std::string error;
+    PrintJob job = Report(std::string(1 << 20, 'h'));  // far more than a pipe holds
+    job.watch = &watch;
+    EXPECT_FALSE(p.Print(job, &error)) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(watch.unfinished, 1) << c.what;
+    EXPECT_EQ(watch.finished, 1) << c.what;
+    // All but the first moments (by the wall clock, before the notice) on the watch.
+    if (c.escAtLook < 0) { EXPECT_GE(watch.waitedMs, 29000) << c.what; }
+    std::ifstream in(pids);
+    pid_t shell = 0, sleeper = 0;
+    ASSERT_TRUE(in >> shell >> sleeper) << c.what;
+    EXPECT_TRUE(Gone(shell)) << c.what;
+    EXPECT_TRUE(Gone(sleeper)) << c.what;
+  }
+}
+
+// A command slower than the first look still gets the whole job, with the notice meanwhile.
+TEST(SystemPrinter, SlowCommandGetsTheWholeJobWhileTheNoticeShows) {
+  ScratchDir dir;
+  const std::string out = dir / "received";
+  PrinterSetting printer(("sleep 0.5; cat > '" + out + "'").c_str());
+  WatchProbe watch;
+  SystemPrinter p;
+  std::string error;
+  const std::string big(300000, 'x');
+  PrintJob job = Report(big);
+  job.watch = &watch;
+  ASSERT_TRUE(p.Print(job, &error)) << error;
+  EXPECT_EQ(ScratchDir::Read(out), big);
+  EXPECT_EQ(watch.unfinished, 1);
+  EXPECT_EQ(watch.finished, 1);
+}
+
+TEST(SystemPrinter, NumbersGoOnPastPrn999) {
+  PrinterSetting printer(nullptr);
+  ScratchDir dir;
+  ScratchDir::Write(dir / "PRN-999.pcl", "");
+  SystemPrinter p(dir.path());
+  std::string error;
+  ASSERT_TRUE(p.Print(Report("a"), &error)) << error;
+  EXPECT_EQ(p.LastFile(), dir / "PRN-1000.txt");
+  ASSERT_TRUE(p.Print(Report("b"), &error)) << error;
+  EXPECT_EQ(p.LastFile(), dir / "PRN-1001.txt");
 }
 
 TEST(MemoryPrinter, KeepsJobsOrFails) {

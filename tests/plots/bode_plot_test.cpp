@@ -11,6 +11,7 @@
 #include "design/synthesis.h"
 #include "plots/plots.h"
 #include "support/fake_platform.h"
+#include "support/printer_setting.h"
 
 namespace talverne {
 namespace {
@@ -124,6 +125,15 @@ struct BodeFixture : testing::Test {
     d.PlotYMax = c.yMax;
   }
   int At(int x, int y) const { return fp.graphics.PixelAbsolute(x, y); }
+  // The design and limits of the print tests: one stage, 0..3 kHz, gain 0..1.2.
+  void PrintablePlot() {
+    ButterworthLowPass(d);
+    d.PlotStageCount = 1;
+    d.PlotFreqMin = 0;
+    d.PlotFreqMax = 3000;
+    d.PlotYMin = 0;
+    d.PlotYMax = 1.2;
+  }
 };
 
 TEST_F(BodeFixture, CurvePassesThroughTheMappedRows) {
@@ -361,12 +371,7 @@ TEST(BodeCurve, DrawsThePixelsOfThePerPointEvaluation) {
 }
 
 TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {
-  ButterworthLowPass(d);
-  d.PlotStageCount = 1;
-  d.PlotFreqMin = 0;
-  d.PlotFreqMax = 3000;
-  d.PlotYMin = 0;
-  d.PlotYMax = 1.2;
+  PrintablePlot();
   fp.Keys("F1 F1 Esc");
   BodePlot(d, fp.platform, "0", "3", "0", "1.2");
   ASSERT_EQ(fp.printer.jobs.size(), 2u);
@@ -386,17 +391,25 @@ TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {
 }
 
 TEST_F(BodeFixture, AFailedPrintWarnsAfterThePlotReturns) {
-  ButterworthLowPass(d);
-  d.PlotStageCount = 1;
-  d.PlotFreqMin = 0;
-  d.PlotFreqMax = 3000;
-  d.PlotYMin = 0;
-  d.PlotYMax = 1.2;
+  PrintablePlot();
   fp.printer.fail = true;
   fp.Keys("F1 Esc");
   EXPECT_THROW(BodePlot(d, fp.platform, "0", "3", "0", "1.2"), ScriptEnded);
   EXPECT_FALSE(fp.terminal.GraphicsShown());
   EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
+}
+
+// The hard copy is more than a pipe holds: a command that never reads must not hold the
+// plot. Esc cancels the job, the plot takes keys again, the warning follows it.
+TEST_F(BodeFixture, EscCancelsAHardCopyTheCommandNeverReads) {
+  PrintablePlot();
+  PrinterSetting command("sleep 1000");
+  SystemPrinter printer;
+  Platform p{fp.kit, fp.graphics, printer, fp.files};
+  fp.Keys("F1 Esc Esc");
+  EXPECT_THROW(BodePlot(d, p, "0", "3", "0", "1.2"), ScriptEnded);
+  EXPECT_FALSE(fp.terminal.GraphicsShown());
+  EXPECT_TRUE(fp.ScreenContains("Cannot print the screen: print job cancelled"));
 }
 
 TEST(DefaultFreqLimits, Cases) {

@@ -46,4 +46,36 @@ grep -q "line 2: unknown token Bogus" err.txt || fail "unknown token message: $(
 [ $? -eq 2 ] || fail "missing script file"
 "$runner" 2>err.txt
 [ $? -eq 2 ] || fail "no arguments"
+# Scripts and snapshot folders that cannot serve: one line on standard error, exit 2.
+expect_refusal() {
+  local what="$1" pattern="$2"; shift 2
+  "$@" 2>err.txt >/dev/null
+  local rc=$?
+  [ "$rc" -eq 2 ] || fail "$what: exit $rc, expected 2"
+  [ "$(wc -l < err.txt)" -eq 1 ] || fail "$what: not one line: $(head -c 300 err.txt)"
+  grep -q "$pattern" err.txt || fail "$what: message $(head -c 300 err.txt)"
+}
+mkdir folder.keys
+expect_refusal "a directory as script" "key script folder.keys is a directory" "$runner" --keys folder.keys
+expect_refusal "an endless script" "key script /dev/zero is longer than 64 MB" "$runner" --keys /dev/zero
+head -c 50000000 /dev/zero | tr '\0' x > huge.keys
+expect_refusal "a 50 MB token" "line 1: unknown token x\{80\}\.\.\.$" "$runner" --keys huge.keys
+# Snapshots past the file-size limit fail as on a full disk, not by SIGXFSZ.
+expect_refusal "a snapshot that cannot be written" "snapshot failed" bash -c "ulimit -f 1; exec '$runner' --keys open.keys --snap limited"
+# A folder the user may not write in (root may: then as nobody, where setpriv can).
+mkdir locked && chmod 555 locked && chmod 755 "$work" && chmod 644 open.keys
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  if setpriv --reuid 65534 --regid 65534 --clear-groups true 2>/dev/null; then
+    as_user=(setpriv --reuid 65534 --regid 65534 --clear-groups)
+  else
+    as_user=(skip)
+  fi
+fi
+if [ "${as_user[0]:-}" = skip ]; then
+  echo "setpriv cannot drop to an unprivileged user here: unwritable snapshot folder not checked"
+else
+  expect_refusal "an unwritable snapshot folder" "cannot write in snapshot directory locked: Permission denied" \
+    "${as_user[@]}" "$runner" --keys open.keys --snap locked
+fi
 echo "headless runner: ok"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starting and ending in a real terminal: without a usable terminal (no tty, TERM=dumb) the
-# program says so and ends with status 1; Quit and Ctrl-C give the terminal back as it was
+# program says so and ends with status 1; Quit, Ctrl-C and Ctrl-\ give the terminal back as it was
 # (line mode, echo, flow control, cursor, main screen).
 # Usage: tmux_start_stop.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -21,11 +21,19 @@ modes='stty -a | tr " " "\n" | grep -E "^-?(icanon|echo|ixon|icrnl|isig|opost)$"
 # the status and the modes after it to $work/after; the modes before it to $work/before.
 run() {
   rm -f "$work/after" "$work/before"
+  # The last run's server must be gone before the next starts on the same socket: a new
+  # session sent to a server still shutting down dies with it.
   tm kill-server >/dev/null 2>&1
+  for _ in $(seq 50); do
+    tm list-sessions >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  rm -f "$socket"
   cat >"$work/pane.sh" <<EOF
-trap '' INT
+trap '' INT QUIT
+ulimit -c 0
 $modes > "$work/before"
-(trap - INT; TERM=$1 TALVERNE_PRINTER= exec timeout --foreground 120 "$program")
+(trap - INT QUIT; TERM=$1 TALVERNE_PRINTER= exec timeout --foreground 120 "$program")
 status=\$?
 echo "\$status \$($modes)" > "$work/after.tmp"; mv "$work/after.tmp" "$work/after"
 sleep 30
@@ -64,4 +72,12 @@ wait_for "Standard Functions" || fail "no Standard Functions window"
 tm send-keys -t tv C-c
 ended || fail "Ctrl-C did not end the program"
 restored "Ctrl-C" 130
+
+run xterm-256color
+wait_for "Version 4.04" || fail "no title"
+tm send-keys -t tv Enter Escape Escape s l
+wait_for "Standard Functions" || fail "no Standard Functions window"
+tm send-keys -t tv -H 1c
+ended || fail "Ctrl-\\ did not end the program"
+restored "Ctrl-\\" 131
 echo "start and stop: ok"

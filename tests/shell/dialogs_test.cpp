@@ -111,6 +111,22 @@ TEST_F(FilePickTest, EnterOnEmptyFieldOpensThePickAndTheNameIsConfirmed) {
   EXPECT_EQ(fp.kit.WindowCount(), 1);
 }
 
+// A name on disk may hold any character but "/" and NUL; one with a control character
+// would break the netlist and report lines it ends up in, so no command takes it.
+TEST(FilePick, NameWithAControlCharacterIsABadFilename) {
+  for (const char* name : {"a\n.control.fil", "sub\r/b.fil", "c\x1b[2J.fil", "d\x7f.fil"}) {
+    FakePlatform fp;
+    fp.files.files[name] = "x";
+    OpenWindow(fp.kit, "ww1", 1, 1, 80, 25, false, 0x07, 0x07, 0x07, "");
+    const bool inFolder = std::string(name).find('/') != std::string::npos;
+    fp.Keys(inFolder ? "Down Enter Down Enter Esc" : "Down Enter Esc");  // past "../" (and into the folder)
+    const std::string result = FilePick(fp.kit, false, "*.fil", "", "*.fil");
+    EXPECT_EQ(result, "") << name;
+    EXPECT_EQ(fp.terminal.PendingKeys(), 0) << name;  // the Esc closed the warning
+    EXPECT_NE(ScreenRowText(fp.terminal.Screen(), 13).find("Bad Filename"), std::string::npos) << name;
+  }
+}
+
 TEST_F(FilePickTest, PickListShowsDirectoriesAndMatchingFiles) {
   fp.Keys("Ctrl-Y Enter");
   EXPECT_THROW(FilePick(fp.kit, true, "", " Save As: ", "*.fil "), ScriptEnded);
