@@ -189,8 +189,8 @@ void BM_MeasureAchievedBandPassOrder30(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureAchievedBandPassOrder30)->Arg(0)->Arg(1);
 
-// The achieved figures of the order-14 elliptic band pass, continuous (argument 0) and
-// sampled at 50 kHz (1).
+// The achieved figures of the order-14 elliptic band pass, continuous (first argument 0) and
+// sampled at 50 kHz (1); the second argument 1 takes the extended evaluation instead.
 void BM_MeasureAchievedBandPass(benchmark::State& state) {
   DesignState d;
   ResetDesign(d);
@@ -204,12 +204,13 @@ void BM_MeasureAchievedBandPass(benchmark::State& state) {
     state.SkipWithError("not the intended design");
     return;
   }
+  const bool extended = state.range(1) != 0;
   for (auto _ : state) {
-    const AchievedFigures a = MeasureAchieved(d);
+    const AchievedFigures a = extended ? MeasureAchievedExtended(d) : MeasureAchieved(d);
     benchmark::DoNotOptimize(a);
   }
 }
-BENCHMARK(BM_MeasureAchievedBandPass)->Arg(0)->Arg(1)->ArgName("sampled");
+BENCHMARK(BM_MeasureAchievedBandPass)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"sampled", "extended"});
 
 struct MemoryPlatform {
   MemoryTerminal terminal;
