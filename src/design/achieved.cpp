@@ -105,6 +105,9 @@ Extremes ExtendedSearch(const DesignState& d, const CascadeOptions& o, const Ban
 // point, the grid's cosines by rotation and the extremes refined by parabolas. A band where
 // any product leaves the normal range of double is searched by ExtendedSearch instead.
 class FastSearch {
+  // Two frequencies in one vector of the compiler's (SSE2 on every x86-64), for the grid.
+  static constexpr std::size_t kLanes = 2;
+  using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
   using Coefficients = std::array<double, 6>;  // z: see StageGainSquaresNearOne; s: K2, K1, K0, Wo/Q, Wo
 
  public:
@@ -165,10 +168,14 @@ class FastSearch {
     const std::size_t M = u_.size() - 1;
     x_.resize(M + 1);
     g_.resize(M + 1);
-    for (std::size_t k = 0; k <= M; ++k) {
-      x_[k] = xLow + (1 - xLow) * u_[k];
-      g_[k] = squaredAt(x_[k]);
+    for (std::size_t k = 0; k <= M; ++k) x_[k] = xLow + (1 - xLow) * u_[k];
+    std::size_t k = 0;
+    for (; k + kLanes <= M + 1; k += kLanes) {
+      Lanes f;
+      for (std::size_t l = 0; l < kLanes; ++l) f[l] = b.toInfinity ? lo / x_[k + l] : lo + x_[k + l] * (hi - lo);
+      SquaredGains(f, &g_[k]);
     }
+    for (; k <= M; ++k) g_[k] = squaredAt(x_[k]);
     double top = std::max(g_.front(), g_.back()), bottom = std::min(g_.front(), g_.back());
     for (std::size_t i = 1; i < M; ++i) {
       const double g = g_[i];
@@ -178,6 +185,37 @@ class FastSearch {
       if (wantMin && g < g_[i - 1] && g <= g_[i + 1]) bottom = std::min(bottom, -Refine(squaredAt, i, -1));
     }
     return {std::sqrt(static_cast<long double>(top)), std::sqrt(static_cast<long double>(bottom))};
+  }
+
+  // Grid points kLanes at once, each of them as SquaredGain has it.
+  void SquaredGains(const Lanes& freqHz, double* out) {
+    const Lanes w = scale_ * freqHz;
+    Lanes num = Lanes{} + 1, den = num;
+    if (sampled_) {
+      Lanes s1, sh2;
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const double sh = std::sin(w[l] / 2);
+        s1[l] = 2 * sh * std::cos(w[l] / 2);
+        sh2[l] = sh * sh;
+      }
+      const Lanes s12 = s1 * s1;
+      for (std::size_t k = 0; k < n_; ++k) {
+        const GainSquaresOf<Lanes> g = StageGainSquaresNearOne(a_[k], s1, sh2, s12);
+        num *= g.num;
+        den *= g.den;
+      }
+    } else {
+      const Lanes w2 = w * w;
+      for (std::size_t k = 0; k < n_; ++k) {
+        const Coefficients& a = a_[k];
+        const GainSquaresOf<Lanes> g = StageGainSquaresS(order_[k], a[0], a[1], a[2], a[3], a[4], w, w2);
+        num *= g.num;
+        den *= g.den;
+      }
+    }
+    const Lanes p = num / den;
+    for (std::size_t l = 0; l < kLanes; ++l)
+      out[l] = InRange(num[l]) && InRange(den[l]) && InRange(p[l]) ? p[l] : SquaredGain(freqHz[l]);
   }
 
   double SquaredGain(double freqHz) {
@@ -220,9 +258,10 @@ class FastSearch {
 
   // X2 z^2 + X1 z + X0 at z = e^jwT: Re = X(1) - 2 (X2 sin^2 wT + X1 sin^2 wT/2),
   // Im = sin wT (2 X2 + X1 - 4 X2 sin^2 wT/2); a holds X(1), 2 X2 + X1, X2 of N, then of D.
-  static GainSquares StageGainSquaresNearOne(const Coefficients& a, double s1, double sh2, double s12) {
+  template <class T>
+  static GainSquaresOf<T> StageGainSquaresNearOne(const Coefficients& a, T s1, T sh2, T s12) {
     auto squared = [&](double sum, double slope, double x2, double x1) {
-      const double re = sum - 2 * (x2 * s12 + x1 * sh2), im = s1 * (slope - 4 * x2 * sh2);
+      const T re = sum - 2 * (x2 * s12 + x1 * sh2), im = s1 * (slope - 4 * x2 * sh2);
       return re * re + im * im;
     };
     return {squared(a[0], a[1], a[2], a[1] - 2 * a[2]), squared(a[3], a[4], a[5], a[4] - 2 * a[5])};

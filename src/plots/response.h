@@ -23,16 +23,20 @@ long double AllPassDelayS(long double Q, long double Wo, long double w);
 // can multiply each and divide once; w2 = w * w and WoOverQ = Wo / Q (not read for first
 // order). Wo^2 - w^2 is formed as (Wo - w)(Wo + w), which keeps its relative accuracy near
 // resonance.
-struct GainSquares {
-  double num, den;
+// T is double, or a vector of doubles for several frequencies at once.
+template <class T>
+struct GainSquaresOf {
+  T num, den;
 };
-inline GainSquares StageGainSquaresS(int order, double K2, double K1, double K0, double WoOverQ, double Wo, double w,
-                                     double w2) {
-  const double K1w = K1 * w;
+using GainSquares = GainSquaresOf<double>;
+template <class T>
+inline GainSquaresOf<T> StageGainSquaresS(int order, double K2, double K1, double K0, double WoOverQ, double Wo, T w,
+                                          T w2) {
+  const T K1w = K1 * w;
   if (order == 1) return {K0 * K0 + K1w * K1w, w2 + Wo * Wo};
-  const double reN = K0 - K2 * w2;
-  const double reD = (Wo - w) * (Wo + w);
-  const double imD = WoOverQ * w;
+  const T reN = K0 - K2 * w2;
+  const T reD = (Wo - w) * (Wo + w);
+  const T imD = WoOverQ * w;
   return {reN * reN + K1w * K1w, reD * reD + imD * imD};
 }
 // What the gain scaling and the Bode sweep multiply stage by stage, within a few units in
