@@ -15,7 +15,7 @@
 #include "platform/printer.h"
 #include "platform/text_kit.h"
 #include "plots/response.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "shell/program.h"
 
 namespace talverne {

@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {

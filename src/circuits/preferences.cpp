@@ -3,8 +3,9 @@
 
 #include "coefficients/s_to_z.h"
 #include "core/design_state.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
@@ -29,10 +30,15 @@ constexpr ScreenText kTexts[] = {
     {22, 17, kAttr, "           OK (F1)          Cancel (ESC)        "},
 };
 
-// The marker on row 15 + index, blanks on the other rows of its group.
+// The choices count from 1.
+constexpr int kMethodRows[kMethods] = {16, 17, 18, 19};
+constexpr int kSwitchRows[kSwitches] = {16, 17};
+constexpr ChoiceGroup kMethodGroup{20, kMethodRows, kAttr, kAttr};
+constexpr ChoiceGroup kSwitchGroup{47, kSwitchRows, kAttr, kAttr, "  "};
+
 void DrawMarkers(TextKit& kit, int methodIndex, int switchIndex) {
-  for (int i = 1; i <= kMethods; ++i) kit.FastWrite(i == methodIndex ? "\x10" : " ", 15 + i, 20, kAttr);
-  for (int i = 1; i <= kSwitches; ++i) kit.FastWrite(i == switchIndex ? "\x10" : "  ", 15 + i, 47, kAttr);
+  kMethodGroup.Draw(kit, methodIndex - 1);
+  kSwitchGroup.Draw(kit, switchIndex - 1);
 }
 
 // A sampled design's z table always belongs to its s table under the current method, so

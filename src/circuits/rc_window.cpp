@@ -11,8 +11,9 @@
 #include "circuits/component_values.h"
 #include "circuits/rc_synthesis.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
@@ -128,16 +129,21 @@ void Show(TextKit& kit, const RcTable& t, const DesignState& d) {
   }
 }
 
+// The families count from 1.
+constexpr int kResistorRows[] = {15, 16, 17, 18};
+constexpr int kCapacitorRows[] = {15, 16};
+constexpr ChoiceGroup kResistorGroup{26, kResistorRows, kDialogAttr, kDialogAttr};
+constexpr ChoiceGroup kCapacitorGroup{47, kCapacitorRows, kDialogAttr, kDialogAttr, "  "};
+
 void DrawFamilyMarkers(TextKit& kit, int resistorFamily, int capacitorFamily) {
-  for (int code = 1; code <= 4; ++code) kit.FastWrite(code == resistorFamily ? "\x10" : " ", 14 + code, 26, kDialogAttr);
-  for (int code = 1; code <= 2; ++code) kit.FastWrite(code == capacitorFamily ? "\x10" : "  ", 14 + code, 47, kDialogAttr);
+  kResistorGroup.Draw(kit, resistorFamily - 1);
+  kCapacitorGroup.Draw(kit, capacitorFamily - 1);
 }
 
 // The Resize dialog's entry fields: Stage, Ra, Rb, C.
 constexpr int kResizeFields = 4;
-constexpr int kResizeFieldCol = 37;
-constexpr int kResizeFieldLen = 9;
-int ResizeFieldRow(int field) { return 13 + field; }
+constexpr FormField kResizeFormFields[kResizeFields] = {
+    {14, 37, 9, 10}, {15, 37, 9, 10}, {16, 37, 9, 10}, {17, 37, 9, 10}};
 
 }  // namespace
 
@@ -171,19 +177,18 @@ void SelectComponentFamilies(DesignState& d, Platform& p) {
 void ResizeDialog(DesignState& d, Platform& p) {
   TextKit& kit = p.kit;
   OpenWindow(kit, "MW", 23, 10, 56, 20, true, kDialogAttr, kDialogAttr, kDialogAttr, " Resize ");
-  RegisterEditKeys(kit);
+  Form form(kit, kResizeFormFields, StandardEditKeys(), kCircuitEditAttr, kDialogAttr);
+  form.BindKeys();
   kit.DrawTexts(kResizeTexts);
   std::array<std::string, kResizeFields + 1> texts;  // 1..4
   std::int16_t stage = 0;
   double values[kResizeFields + 1] = {};  // Ra, Rb, C at 2..4
-  int field = 1;
   for (;;) {
     ClearFieldErrors(d.FieldError);
-    bool escaped = false;
+    const int field = form.Current();
     std::string& text = texts[static_cast<std::size_t>(field)];
-    const int row = ResizeFieldRow(field);
-    kit.Edit("", row, kResizeFieldCol, kResizeFieldLen, kCircuitTableAttr, kCircuitEditAttr, kCircuitEditAttr, escaped, text);
-    kit.FastWrite(PadRight(text, 10), row, kResizeFieldCol, kDialogAttr);
+    const FormEvent event = form.Edit(text);
+    form.Draw(field, text);
     std::uint8_t& error = d.FieldError.flag[field];
     if (field == 1) {
       ParseInteger(text, stage, error);
@@ -191,7 +196,7 @@ void ResizeDialog(DesignState& d, Platform& p) {
       ParseNumber(text, values[field], error);
     }
     SummarizeFieldErrors(d.FieldError);
-    if (escaped) break;
+    if (event == FormEvent::Escape) break;
     if (stage < 1 || stage > d.StageCount) {
       ShowWarning(kit, "Bad stage number");
       continue;
@@ -200,12 +205,8 @@ void ResizeDialog(DesignState& d, Platform& p) {
       ShowWarning(kit, "Bad Component Value");
       continue;
     }
-    const int command = kit.LastEditCommand();
-    if (command == kCmdEnter || command == kCmdDown) {
-      field = field % kResizeFields + 1;
-    } else if (command == kCmdUp) {
-      field = field == 1 ? kResizeFields : field - 1;
-    } else if (command == kCmdF1) {
+    if (form.Move(event)) continue;
+    if (event == FormEvent::F1) {
       const double Ra = values[2], Rb = values[3], C = values[4];
       if (texts[1].empty() || texts[2].empty() || texts[3].empty() || texts[4].empty()) {
         ShowWarning(kit, "Need Input");
@@ -220,10 +221,10 @@ void ResizeDialog(DesignState& d, Platform& p) {
   CloseWindow(kit);
 }
 
-void ShowRcWindow(DesignState& d, Platform& p, int command) {
+void ShowRcWindow(DesignState& d, Platform& p, Command command) {
   TextKit& kit = p.kit;
   RcTable table;
-  table.towThomas = command == kTowThomasCommand;
+  table.towThomas = command == Command::TowThomas;
   OpenWindow(kit, "rcw", 1, 3, 80, 25, true, kCircuitWindowAttr, kCircuitWindowAttr, kCircuitTitleAttr, " RC Biquads ");
   kit.HideCursor();
   kit.DrawTexts(kRcTexts);
@@ -254,7 +255,7 @@ void ShowRcWindow(DesignState& d, Platform& p, int command) {
   kit.ShowCursor();
 }
 
-void RcBiquadsCommand(DesignState& d, Platform& p, int command) {
+void RcBiquadsCommand(DesignState& d, Platform& p, Command command) {
   // The base capacitor chosen last is kept for the whole run, for stages outside the table.
   static RcBaseMemory memory;
   SynthesizeRcStages(d, memory);

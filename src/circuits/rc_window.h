@@ -3,15 +3,13 @@
 
 #include "core/design_state.h"
 #include "platform/platform.h"
+#include "ui/commands.h"
 
 namespace talverne {
 
-inline constexpr int kAkerbergMossbergCommand = 411;
-inline constexpr int kTowThomasCommand = 412;
-
-// Shows the parts of every stage of the synthesized circuit (command 411 Akerberg-Mossberg,
-// 412 Tow-Thomas), scrolling sideways; F1 rounds, F2 resizes, Esc returns.
-void ShowRcWindow(DesignState& d, Platform& p, int command);
+// Shows the parts of every stage of the synthesized circuit (command AkerbergMossberg or
+// TowThomas), scrolling sideways; F1 rounds, F2 resizes, Esc returns.
+void ShowRcWindow(DesignState& d, Platform& p, Command command);
 
 // The Select Component Families dialog: on OK the parts are rounded to the chosen families
 // and every stage is analysed again.

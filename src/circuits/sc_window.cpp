@@ -11,8 +11,9 @@
 #include "circuits/circuit_table.h"
 #include "circuits/sc_synthesis.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
@@ -23,12 +24,13 @@ constexpr int kShownWidth = 66;
 constexpr int kLineLength = 100;
 constexpr int kMaxScroll = 40;
 
-// Editor commands of the unit-capacitor field.
-constexpr int kCmdResize = 21;
-constexpr int kCmdLeft = 22;
-constexpr int kCmdRight = 23;
-constexpr int kCmdLineUp = 28;
-constexpr int kCmdLineDown = 29;
+// The unit-capacitor field: F1 resizes, the arrows scroll the table.
+constexpr FormField kUnitField[] = {{24, 22, 6, 6}};
+constexpr EditKeyBinding kUnitFieldKeys[] = {
+    {kCmdF1, keys::F1, "Error Adding Command F1"},  {kCmdLeft, keys::Left, "Error Adding left Key"},
+    {kCmdRight, keys::Right, "Error Adding right Key"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
+    {kCmdDown, keys::Down, "Error Adding Down Key"},
+};
 
 
 const ScreenText kScTexts[] = {
@@ -101,21 +103,15 @@ void ShowScWindow(DesignState& d, Platform& p) {
   ScTable table;
   Build(table, d);
   Show(kit, table, d);
-  static constexpr EditKeyBinding kBindings[] = {
-      {kCmdResize, keys::F1, "Error Adding Command F1"},  {kCmdLeft, keys::Left, "Error Adding left Key"},
-      {kCmdRight, keys::Right, "Error Adding right Key"}, {kCmdLineUp, keys::Up, "Error Adding Up Key"},
-      {kCmdLineDown, keys::Down, "Error Adding Down Key"},
-  };
-  AddEditKeys(kit, kBindings);
+  Form form(kit, kUnitField, kUnitFieldKeys, kCircuitEditAttr, kCircuitTableAttr);
+  form.BindKeys();
   // Shown as "1" padded with blanks; the blanks are not handed to the editor, which would
   // count them as text and leave no room for typing.
   std::string unitText = "1";
   for (;;) {
-    bool escaped = false;
-    kit.Edit("", 24, 22, 6, kCircuitTableAttr, kCircuitEditAttr, kCircuitEditAttr, escaped, unitText);
-    if (escaped) break;
-    const int command = kit.LastEditCommand();
-    if (command == kCmdResize) {
+    const FormEvent event = form.Edit(unitText);
+    if (event == FormEvent::Escape) break;
+    if (event == FormEvent::F1) {
       double unit = 0.0;
       std::uint8_t error = 0;
       ParseNumber(unitText, unit, error);
@@ -124,13 +120,13 @@ void ShowScWindow(DesignState& d, Platform& p) {
         continue;
       }
       Build(table, d);
-    } else if (command == kCmdRight) {
+    } else if (event == FormEvent::Right) {
       table.scroll = std::min(table.scroll + 1, kMaxScroll);
-    } else if (command == kCmdLeft) {
+    } else if (event == FormEvent::Left) {
       table.scroll = std::max(table.scroll - 1, 1);
-    } else if (command == kCmdLineDown && tall) {
+    } else if (event == FormEvent::Down && tall) {
       table.topStage = std::min(table.topStage + 1, d.StageCount - kShownStages + 1);
-    } else if (command == kCmdLineUp && tall) {
+    } else if (event == FormEvent::Up && tall) {
       table.topStage = std::max(table.topStage - 1, 1);
     } else {
       continue;

@@ -113,6 +113,13 @@ struct Context {
     err << "talverne-cli: " << message << "\n";
     return kCliRefused;
   }
+  // Writes a design file, which records its own name in the program's code page.
+  int WriteDesign(const std::string& path, DesignState& d) const {
+    if (!ProgramNameOf(FileNamePart(path), &d.FileName)) {
+      return Refuse(FileProblem(path, "a design file's name takes only code page 437 characters"));
+    }
+    return Write(path, EncodeDesignRecord(RecordFromDesign(d)));
+  }
   // Writes the whole output file, or refuses with the reason.
   int Write(const std::string& path, const std::string& bytes) const {
     std::string reason;
@@ -192,7 +199,7 @@ bool DesignArgument(const Context& c, const Options& o, DesignState& d, int& rc)
 }
 
 std::string DesignLine(const DesignState& d) {
-  std::string line = FileNamePart(d.FileName) + ": " + std::string(NameOf(kFilterTypeNames, d.FilterType)) + ", " +
+  std::string line = DiskNameOf(FileNamePart(d.FileName)) + ": " + std::string(NameOf(kFilterTypeNames, d.FilterType)) + ", " +
                      std::string(NameOf(kApproximationNames, d.Approximation)) + ", order " +
                      std::to_string(d.Order) + ", " + std::to_string(d.StageCount) + " stages, ";
   if (d.DataType == DataType::Sampled) {
@@ -331,8 +338,7 @@ int DesignCommand(const Context& c, const Options& o) {
     c.out << DesignLine(*d) << StageTables(*d);
     return kCliOk;
   }
-  d->FileName = FileNamePart(*outPath);
-  return c.Write(*outPath, EncodeDesignRecord(RecordFromDesign(*d)));
+  return c.WriteDesign(*outPath, *d);
 }
 
 // --- show
@@ -607,8 +613,7 @@ int EqualizeCommand(const Context& c, const Options& o) {
     c.out << DesignLine(*d) << summary << StageTables(*d);
     return kCliOk;
   }
-  d->FileName = FileNamePart(*outPath);
-  if (const int written = c.Write(*outPath, EncodeDesignRecord(RecordFromDesign(*d))); written != kCliOk) return written;
+  if (const int written = c.WriteDesign(*outPath, *d); written != kCliOk) return written;
   c.out << summary;
   return kCliOk;
 }
@@ -693,7 +698,10 @@ int RunCli(std::span<const std::string> args, FileSystem& files, std::ostream& o
     Options o;
     const std::string problem = ParseOptions(rest, sub.options, o);
     if (!problem.empty()) return c.Usage(problem);
-    return sub.run(c, o);
+    const int rc = sub.run(c, o);
+    // Text that never arrived (a full disk behind a redirection) is no success.
+    if (!out.flush()) return c.Refuse("Cannot write standard output");
+    return rc;
   }
   err << "talverne-cli: unknown subcommand " << args[0] << "\n";
   return TopUsage(err, kCliUsage);

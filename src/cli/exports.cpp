@@ -7,6 +7,7 @@
 #include "core/numbers.h"
 #include "files/design_file.h"
 #include "files/reports.h"
+#include "platform/screen.h"
 #include "plots/plots.h"
 
 namespace talverne {
@@ -99,9 +100,9 @@ std::string Quoted(std::string_view text) {
       out += '\\';
       out += c;
     } else if (b < 0x20 || b >= 0x80) {
-      // Stored names are code page 437 bytes; anything outside ASCII is escaped as is.
+      // Stored names are code page 437 bytes: beyond ASCII each is the character it shows.
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", b);
+      std::snprintf(escape, sizeof escape, "\\u%04x", b < 0x80 ? b : static_cast<unsigned>(Cp437ToUnicode(b)));
       out += escape;
     } else {
       out += c;
@@ -118,7 +119,8 @@ std::string JsonText(const DesignState& d) {
   auto field = [&out](const char* name, const std::string& value, bool last = false) {
     out += std::string("  \"") + name + "\": " + value + (last ? "\n" : ",\n");
   };
-  field("FileName", Quoted(r.FileName));
+  // The name the file records, without the folder it was opened from.
+  field("FileName", Quoted(FileNamePart(d.FileName)));
   field("FilterType", Quoted(NameOf(kFilterTypeNames, r.FilterType)));
   field("Approximation", Quoted(NameOf(kApproximationNames, r.Approximation)));
   field("DataType", Quoted(NameOf(kDataTypeNames, r.DataType)));
@@ -243,6 +245,8 @@ ZSections ZSectionsOf(const DesignState& d) {
 }
 
 ExportResult ExportText(const DesignState& d, ExportFormat f, const std::string& name) {
+  const bool sections = f != ExportFormat::Json && f != ExportFormat::Csv;
+  if (sections && StageSlotsInUse(d) == 0) return {false, "Nothing designed yet!"};
   if (IsZDomainFormat(f)) {
     if (d.DataType != DataType::Sampled) return {false, "A continuous design has no z-domain sections"};
     const ZSections z = ZSectionsOf(d);

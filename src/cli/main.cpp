@@ -11,7 +11,8 @@
 int main(int argc, char** argv) {
   using namespace talverne;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  DiskFileSystem files;
+  // Paths come from the shell as they are named on disk.
+  DiskFileSystem files(NameBytes::AsOnDisk);
   // A full disk or a file-size limit refuses the write instead of ending the program.
   FileSizeLimitGuard guard;
   return RunCli(args, files, std::cout, std::cerr);

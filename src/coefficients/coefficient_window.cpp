@@ -7,8 +7,9 @@
 #include "coefficients/stage_table.h"
 #include "coefficients/stage_windows.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
@@ -94,13 +95,12 @@ void DrawWindow(const DesignState& d, TextKit& kit) {
   DrawTable(d, kit);
 }
 
-void BindKeys(TextKit& kit) {
-  static constexpr EditKeyBinding kBindings[] = {
-      {kCmdF1, keys::F1, "Error Adding Command F1"},     {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
-      {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
-  };
-  AddEditKeys(kit, kBindings);
-}
+// The stage-number field and its commands: Insert, Delete, Edit, Re-Order.
+constexpr FormField kStageField[] = {{24, 25, 5, 5}};
+constexpr EditKeyBinding kStageFieldKeys[] = {
+    {kCmdF1, keys::F1, "Error Adding Command F1"},     {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+    {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
+};
 
 // Rebuilds the other domain after a change; when a stage cannot be transformed the whole
 // table goes back to `before` and the user is told which stage.
@@ -123,20 +123,19 @@ void CoefficientWindow(DesignState& d, Platform& p) {
   kit.SetFrameChars(kDoubleFrame);
   OpenWindow(kit, "sz", 1, 3, 80, 25, true, kWindowAttr, kWindowAttr, kHeaderAttr, " Filter Coefficients ");
   DrawWindow(d, kit);
-  BindKeys(kit);
+  Form form(kit, kStageField, kStageFieldKeys, kEntryAttr, kEntryAttr);
+  form.BindKeys();
 
   std::string stageText = "0 ";
   for (;;) {
-    bool escaped = false;
-    kit.Edit("", 24, 25, 5, kEntryAttr, kEntryAttr, kEntryAttr, escaped, stageText);
-    if (escaped) break;
-    const int command = kit.LastEditCommand();
+    const FormEvent event = form.Edit(stageText);
+    if (event == FormEvent::Escape) break;
     std::int16_t n = 0;
     std::uint8_t error = 0;
     ParseInteger(stageText, n, error);
     const bool readable = error == 0;
 
-    if (command == kCmdF1) {  // Insert
+    if (event == FormEvent::F1) {  // Insert
       if (d.StageCount >= kMaxShownStages) {
         ShowWarning(kit, "Exceeds max allowed orderd");
       } else if (!readable || n < 1 || n > d.StageCount + 1) {
@@ -147,7 +146,7 @@ void CoefficientWindow(DesignState& d, Platform& p) {
         if (CommitChange(d, kit, before)) d.Approximation = Approximation::User;
         DrawTable(d, kit);
       }
-    } else if (command == kCmdF1 + 1) {  // Delete
+    } else if (event == FormEvent::F2) {  // Delete
       if (!readable || n < 1 || n > d.StageCount) {
         ShowWarning(kit, "Bad stage number - Respecify");
       } else {
@@ -156,7 +155,7 @@ void CoefficientWindow(DesignState& d, Platform& p) {
         if (CommitChange(d, kit, before)) d.Approximation = Approximation::User;
         DrawTable(d, kit);
       }
-    } else if (command == kCmdF1 + 2) {  // Edit
+    } else if (event == FormEvent::F3) {  // Edit
       if (!readable || n < 1 || n > d.StageCount) {
         ShowWarning(kit, "Bad stage number - Respecify");
       } else {
@@ -164,10 +163,10 @@ void CoefficientWindow(DesignState& d, Platform& p) {
         if (EditStageWindow(d, p, n)) CommitChange(d, kit, before);
         DrawTable(d, kit);
       }
-      BindKeys(kit);
-    } else if (command == kCmdF1 + 3) {  // Re-Order: both domains move together
+      form.BindKeys();
+    } else if (event == FormEvent::F4) {  // Re-Order: both domains move together
       ReorderWindow(d, p);
-      BindKeys(kit);
+      form.BindKeys();
       DrawTable(d, kit);
     }
   }

@@ -7,7 +7,8 @@
 
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
@@ -24,9 +25,9 @@ std::string TrimRight(std::string s) {
 // --- Edit Stage
 
 constexpr int kEditFields = 6;
-constexpr int kEditFieldCol = 59;
-constexpr int kEditFieldLen = 14;
-int EditFieldRow(int field) { return 16 + field; }
+constexpr FormField kEditFormFields[kEditFields] = {
+    {17, 59, 14, 14}, {18, 59, 14, 14}, {19, 59, 14, 14}, {20, 59, 14, 14}, {21, 59, 14, 14}, {22, 59, 14, 14},
+};
 
 // Window-relative texts of the two views.
 constexpr ScreenText kEditSTexts[] = {
@@ -79,14 +80,19 @@ void DrawReorderTexts(TextKit& kit) {
   kit.FastWriteWindow(" Cancel (ESC) ", 11, 34, kTextAttr);
 }
 
-void BindReorderKeys(TextKit& kit) {
-  static constexpr EditKeyBinding kBindings[] = {
-      {kCmdUp, keys::Left, "Error Adding Up Key"},
-      {kCmdDown, keys::Right, "Error Adding Down Key"},
-      {21, keys::F1, "Error Adding Command F1"},
-      {22, keys::F2, "Error Adding Command F2"},
-  };
-  AddEditKeys(kit, kBindings);
+// Left and Right walk the entries here.
+constexpr EditKeyBinding kReorderKeys[] = {
+    {kCmdUp, keys::Left, "Error Adding Up Key"},
+    {kCmdDown, keys::Right, "Error Adding Down Key"},
+    {kCmdF1, keys::F1, "Error Adding Command F1"},
+    {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+};
+
+// The entries 1..count (one when there are no stages), two characters each.
+std::vector<FormField> ReorderFields(int count) {
+  std::vector<FormField> fields;
+  for (int k = 1; k <= std::max(count, 1); ++k) fields.push_back({EntryRow(k), EntryCol(k), 2, 2});
+  return fields;
 }
 
 }  // namespace
@@ -111,7 +117,8 @@ bool EditStageWindow(DesignState& d, Platform& p, int n) {
   const std::array<std::string, kEditFields + 1> shown = text;
 
   OpenWindow(kit, "MW", 49, 14, 78, 25, true, kTextAttr, kTextAttr, kTextAttr, " Edit Stage ");
-  RegisterEditKeys(kit);
+  Form form(kit, kEditFormFields, StandardEditKeys(), kEntryAttr, kTextAttr);
+  form.BindKeys();
   if (zView) {
     WriteWindowTexts(kit, kEditZTexts);
     kit.FastWriteWindow(IntToText(static_cast<std::int16_t>(n)), 2, 16, kTextAttr);
@@ -124,12 +131,10 @@ bool EditStageWindow(DesignState& d, Platform& p, int n) {
   }
   ClearFieldErrors(d.FieldError);
 
-  int field = 1;
   for (;;) {
-    bool escaped = false;
-    kit.Edit("", EditFieldRow(field), kEditFieldCol, kEditFieldLen, kEntryAttr, kEntryAttr, kEntryAttr,
-             escaped, text[field]);
-    if (escaped) break;
+    const int field = form.Current();
+    const FormEvent event = form.Edit(text[field]);
+    if (event == FormEvent::Escape) break;
 
     std::uint8_t& error = d.FieldError.flag[field];
     if (text[field] == shown[field]) {
@@ -143,19 +148,15 @@ bool EditStageWindow(DesignState& d, Platform& p, int n) {
     } else {
       ParseNumber(text[field], value[field], error);
     }
-    kit.FastWrite(PadRight(text[field], kEditFieldLen), EditFieldRow(field), kEditFieldCol, kTextAttr);
+    form.Draw(field, text[field]);
     SummarizeFieldErrors(d.FieldError);
     if (d.FieldError.any) {
       ShowWarning(kit, "Bad spec value");
       continue;
     }
 
-    const int command = kit.LastEditCommand();
-    if (command == kCmdEnter || command == kCmdDown) {
-      field = field % kEditFields + 1;
-    } else if (command == kCmdUp) {
-      field = field == 1 ? kEditFields : field - 1;
-    } else if (command == kCmdF1) {
+    if (form.Move(event)) continue;
+    if (event == FormEvent::F1) {
       if (zView) {
         d.N2[n] = value[1], d.N1[n] = value[2], d.N0[n] = value[3];
         d.D2[n] = value[4], d.D1[n] = value[5], d.D0[n] = value[6];
@@ -191,22 +192,16 @@ bool ReorderWindow(DesignState& d, Platform& p) {
   const int count = std::clamp<int>(d.StageCount, 0, kMaxReorderEntries);
   OpenWindow(kit, "MW", 10, 13, 70, 25, true, kTextAttr, kTextAttr, kTextAttr, " Re-Order ");
   DrawReorderTexts(kit);
-  BindReorderKeys(kit);
+  Form form(kit, ReorderFields(count), kReorderKeys, kEntryAttr, kEntryAttr);
+  form.BindKeys();
 
   std::array<std::string, kMaxReorderEntries + 1> entry;
-  const int last = std::max(count, 1);
-  int k = 1;
   bool stored = false;
   for (;;) {
-    bool escaped = false;
-    kit.Edit("", EntryRow(k), EntryCol(k), 2, kEntryAttr, kEntryAttr, kEntryAttr, escaped, entry[k]);
-    if (escaped) break;
-    const int command = kit.LastEditCommand();
-    if (command == kCmdEnter || command == kCmdDown) {
-      k = k % last + 1;
-    } else if (command == kCmdUp) {
-      k = k == 1 ? last : k - 1;
-    } else if (command == kCmdF1) {
+    const FormEvent event = form.Edit(entry[static_cast<std::size_t>(form.Current())]);
+    if (event == FormEvent::Escape) break;
+    if (form.Move(event)) continue;
+    if (event == FormEvent::F1) {
       std::vector<int> newOrder;
       bool readable = true;
       for (int j = 1; j <= count; ++j) {

@@ -11,8 +11,9 @@
 #include "design/achieved.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 
@@ -97,11 +98,6 @@ constexpr ScreenText kBandTexts[] = {
 constexpr const char* kLimitsTitle[] = {"", "Low Pass Limits   ", "High Pass Limits  ", "Band Pass Limits  ",
                                         "Band Reject Limits"};
 
-// An entry field: row, column, editing length, shown width.
-struct Field {
-  int row, col, length, width;
-};
-
 struct Layout {
   int bottomRow;      // of the frame
   int lowerSeparator;  // row of the separator above Find Order
@@ -110,7 +106,7 @@ struct Layout {
   int cutoffCount;    // frequency fields 1..cutoffCount
   int unitCol;        // unit text after a field
   const char* notApplicable;
-  std::array<Field, 7> fields;
+  std::array<FormField, 7> fields;
   std::span<const ScreenText> texts;
 };
 
@@ -130,35 +126,31 @@ const Layout kBandLayout{25, 17, 20, 7, 4, 43, "   n/a             ",
 // Code page 437 box drawing.
 constexpr char kHorizontal = '\xC4', kVertical = '\xB3', kLeftJoin = '\xC7', kRightJoin = '\xB6';
 constexpr char kTopJoin = '\xD1', kBottomJoin = '\xCF', kUpJoin = '\xC1', kDownJoin = '\xC2';
-constexpr char kMarker = '\x10';
+
+constexpr int kUnitRows[] = {4, 5, 6};
+constexpr ChoiceGroup kUnitGroup{16, kUnitRows, kLabel, kLabel};
+constexpr int kDataTypeRows[] = {4, 5};
+constexpr ChoiceGroup kDataTypeGroup{39, kDataTypeRows, kLabel, kLabel};
 
 class StandardWindow {
  public:
   StandardWindow(DesignState& d, Platform& p, FilterType type)
       : d_(d), p_(p), kit_(p.kit), type_(type),
-        layout_(type == FilterType::BandPass || type == FilterType::BandReject ? kBandLayout : kLowHighLayout) {}
+        layout_(type == FilterType::BandPass || type == FilterType::BandReject ? kBandLayout : kLowHighLayout),
+        form_(kit_, std::span(layout_.fields.data(), static_cast<std::size_t>(layout_.fieldCount)), StandardEditKeys(),
+              kEditing, kField) {}
 
   void Run(bool justOpened) {
     Open();
     if (justOpened) FindOrderOfStoredDesign();
-    int field = 1;
     for (;;) {
-      const Field& f = layout_.fields[static_cast<std::size_t>(field - 1)];
-      bool escaped = false;
-      std::string& text = texts_[static_cast<std::size_t>(field - 1)];
-      kit_.Edit("", f.row, f.col, f.length, kLabel, kEditing, kEditing, escaped, text);
+      const int field = form_.Current();
+      const FormEvent event = form_.Edit(texts_[static_cast<std::size_t>(field - 1)]);
       DrawField(field);
-      if (escaped) break;
-      const int command = kit_.LastEditCommand();
-      switch (command) {
-        case kCmdEnter:
-        case kCmdDown:
-          field = field == layout_.fieldCount ? 1 : field + 1;
-          break;
-        case kCmdUp:
-          field = field == 1 ? layout_.fieldCount : field - 1;
-          break;
-        case kCmdF1: {
+      if (event == FormEvent::Escape) break;
+      if (form_.Move(event)) continue;
+      switch (event) {
+        case FormEvent::F1: {
           const int next = unit_ == 3 ? 1 : unit_ + 1;
           // The prewarped edges are kept in the unit shown, so they follow it; left as they
           // were, a later opening would show them under the new unit's name. An edge too
@@ -179,7 +171,7 @@ class StandardWindow {
           if (d_.DataType == DataType::Sampled) ShowPrewarped();
           break;
         }
-        case kCmdF1 + 1:
+        case FormEvent::F2:
           d_.DataType = d_.DataType == DataType::Continuous ? DataType::Sampled : DataType::Continuous;
           DrawDataType();
           // Stages made for the other data type lack their z table (or carry prewarped
@@ -190,16 +182,16 @@ class StandardWindow {
             ClearAchieved();
           }
           break;
-        case kCmdF1 + 2:
+        case FormEvent::F3:
           d_.Approximation = Approximation::None;
           EraseOkMarks();
           ClearAchieved();
           FindOrderAndShow();
           break;
-        case kCmdF1 + 3: Design(Approximation::Butterworth); break;
-        case kCmdF1 + 4: Design(Approximation::Chebyshev); break;
-        case kCmdF1 + 5: Design(Approximation::InverseChebyshev); break;
-        case kCmdF1 + 6: Design(Approximation::Elliptic); break;
+        case FormEvent::F4: Design(Approximation::Butterworth); break;
+        case FormEvent::F5: Design(Approximation::Chebyshev); break;
+        case FormEvent::F6: Design(Approximation::InverseChebyshev); break;
+        case FormEvent::F7: Design(Approximation::Elliptic); break;
         default: break;
       }
     }
@@ -216,7 +208,7 @@ class StandardWindow {
     d_.FilterType = type_;
     OpenWindow(kit_, "stdwindowpointer", 1, 3, 80, layout_.bottomRow, true, kLabel, kFrame, kFrame,
                " Standard Functions ");
-    RegisterEditKeys(kit_);
+    form_.BindKeys();
     DrawStaticLayout();
 
     // The stored state, in the unit the stored scale is nearest to.
@@ -263,7 +255,7 @@ class StandardWindow {
   }
 
   void DrawUnits() {
-    for (int u = 1; u <= 3; ++u) kit_.FastWrite(std::string(1, u == unit_ ? kMarker : ' '), 3 + u, 16, kLabel);
+    kUnitGroup.Draw(kit_, unit_ - 1);
     const char* unit = kFreqUnitTexts[unit_];
     kit_.FastWrite(unit, 5, 70, kLabel);
     for (int i = 1; i <= layout_.cutoffCount; ++i) kit_.FastWrite(unit, CutoffRow(i), layout_.unitCol, kLabel);
@@ -272,15 +264,10 @@ class StandardWindow {
   }
 
   void DrawDataType() {
-    const bool sampled = d_.DataType == DataType::Sampled;
-    kit_.FastWrite(std::string(1, sampled ? ' ' : kMarker), 4, 39, kLabel);
-    kit_.FastWrite(std::string(1, sampled ? kMarker : ' '), 5, 39, kLabel);
+    kDataTypeGroup.Draw(kit_, d_.DataType == DataType::Sampled ? 1 : 0);
   }
 
-  void DrawField(int i) {
-    const Field& f = layout_.fields[static_cast<std::size_t>(i - 1)];
-    kit_.FastWrite(PadRight(texts_[static_cast<std::size_t>(i - 1)], f.width), f.row, f.col, kField);
-  }
+  void DrawField(int i) { form_.Draw(i, texts_[static_cast<std::size_t>(i - 1)]); }
 
   // The typed texts of the stored specification; empty when nothing was specified.
   void BuildFieldTexts() {
@@ -448,6 +435,7 @@ class StandardWindow {
   TextKit& kit_;
   FilterType type_;
   const Layout& layout_;
+  Form form_;
   int unit_ = 2;
   std::array<std::string, 7> texts_{};
 };

@@ -11,8 +11,8 @@
 #include "coefficients/s_to_z.h"
 #include "files/file_problem.h"
 #include "platform/files.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 
@@ -250,8 +250,11 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
   if (current.StageCount + stored.StageCount > kMaxStages) return AppendResult::TooManyStages;
   if (stored.DataType != current.DataType) return AppendResult::MixedDataTypes;
   const bool sampled = current.DataType == DataType::Sampled;
-  // z rows belong to their s rows under the record's one clock and one method.
-  if (sampled && stored.ClockFreq != current.ClockFreq) return AppendResult::OtherClock;
+  // z rows belong to their s rows under the record's one clock and one method. A clock
+  // typed in another unit differs from the stored one in the parser's last digits only.
+  if (sampled && !(std::fabs(stored.ClockFreq - current.ClockFreq) <= 1e-9 * std::fabs(stored.ClockFreq))) {
+    return AppendResult::OtherClock;
+  }
 
   // The current design's classification and specification over the stored stages.
   Record r = RecordFromDesign(current);
@@ -309,7 +312,7 @@ bool ChangeDesignChecked(DesignState& d, Platform& p, const std::function<void(D
   return true;
 }
 
-void SaveDesign(DesignState& d, Platform& p, const std::string& path) {
+void SaveDesign(const DesignState& d, Platform& p, const std::string& path) {
   if (d.Approximation == Approximation::None) {
     ShowWarning(p.kit, "Cannot write an empty design");
     return;

@@ -7,8 +7,8 @@
 #include "files/file_problem.h"
 #include "files/reports.h"
 #include "platform/files.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 
@@ -313,7 +313,7 @@ std::string SwitcapNetlistText(const DesignState& d) {
   return out;
 }
 
-bool WriteKorvexNetlist(DesignState& d, Platform& p, const std::string& path) {
+bool WriteKorvexNetlist(const DesignState& d, Platform& p, const std::string& path) {
   if (d.CircuitType == CircuitType::None) {
     ShowWarning(p.kit, "You have not chosen a circuit configuration");
     return false;
@@ -321,7 +321,7 @@ bool WriteKorvexNetlist(DesignState& d, Platform& p, const std::string& path) {
   return WriteNetlist(p, path, KorvexNetlistText(d));
 }
 
-bool WriteSwitcapNetlist(DesignState& d, Platform& p, const std::string& path) {
+bool WriteSwitcapNetlist(const DesignState& d, Platform& p, const std::string& path) {
   return WriteNetlist(p, path, SwitcapNetlistText(d));
 }
 

@@ -5,9 +5,9 @@
 
 #include "core/numbers.h"
 #include "files/reports.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
-#include "shell/file_names.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/file_names.h"
 
 namespace talverne {
 
@@ -209,7 +209,7 @@ std::string SummaryCircuitText(const DesignState& d) {
   return r.Take();
 }
 
-void PrintDesignSummary(DesignState& d, Platform& p, const std::string& fileNamePart) {
+void PrintDesignSummary(const DesignState& d, Platform& p, const std::string& fileNamePart) {
   std::string reason;
   PrintingNotice notice(p.kit);
   if (!p.printer.Print(PrintJob{PrintJobKind::Report, DesignSummaryText(d, fileNamePart), nullptr, &notice}, &reason)) {

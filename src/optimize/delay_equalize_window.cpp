@@ -7,13 +7,12 @@
 #include "core/numbers.h"
 #include "optimize/equalizer.h"
 #include "optimize/window_parts.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
-
-using optwin::EntryField;
 
 constexpr ScreenText kEqualizerTexts[] = {
     {5, 10, 30, "     Gain Spec                         Equalization Spec"},
@@ -37,19 +36,23 @@ constexpr ScreenText kEqualizerTexts[] = {
     {20, 55, 31, "Cancel"},
 };
 
-constexpr std::array<EntryField, 4> kFields = {{
-    {0, 0, 0, 0},     // fields count from 1
-    {8, 60, 3, 4},    // No of allpass Stages
-    {12, 49, 5, 6},   // f min
-    {12, 69, 5, 6},   // f max
-}};
+constexpr FormField kFields[] = {
+    {8, 60, 3, 4},   // 1 No of allpass Stages
+    {12, 49, 5, 6},  // 2 f min
+    {12, 69, 5, 6},  // 3 f max
+};
 
 std::string Exponent(double v, int w, int d) { return FormatExponent(v, w, d, ExponentStyle::Scientific); }
 
 struct DelayEqualizeWindow {
+  DelayEqualizeWindow(DesignState& design, Platform& platform)
+      : d(design), p(platform),
+        form(platform.kit, kFields, StandardEditKeys(), optwin::kEditAttr, optwin::kFieldAttr) {}
+
   DesignState& d;
   Platform& p;
-  std::array<std::string, 4> text;
+  Form form;
+  std::array<std::string, 4> text;  // 1..3
 
   TextKit& kit() { return p.kit; }
 
@@ -66,7 +69,7 @@ struct DelayEqualizeWindow {
   void DrawAll() {
     kit().FrameArea(1, 3, 80, 21, 20, 28, " Delay Equalize ");
     DrawLayout();
-    RegisterEditKeys(kit());
+    form.BindKeys();
     DrawFieldsAndResults();
     DrawGainSpec();
   }
@@ -84,7 +87,7 @@ struct DelayEqualizeWindow {
   }
 
   void DrawFieldsAndResults() {
-    for (int k = 1; k <= 3; ++k) optwin::DrawField(kit(), kFields[k], text[k]);
+    for (int k = 1; k <= 3; ++k) form.Draw(k, text[static_cast<std::size_t>(k)]);
     const Slots<double, 6>& r = d.EqResults;
     const double shown[] = {r[1], r[2], r[2] - r[1], r[4], r[5], r[5] - r[4]};
     for (int i = 0; i < 3; ++i) {
@@ -184,21 +187,18 @@ struct DelayEqualizeWindow {
 
   void Run() {
     Open();
-    int field = 1;
     for (;;) {
-      bool escaped = false;
-      const int command = optwin::EditField(kit(), kFields[field], text[field], escaped);
-      optwin::DrawField(kit(), kFields[field], text[field]);
-      if (escaped) break;
-      if (command == kCmdEnter || command == kCmdDown) {
-        field = field == 3 ? 1 : field + 1;
-      } else if (command == kCmdUp) {
-        field = field == 1 ? 3 : field - 1;
-      } else if (command == 21) {
+      const int field = form.Current();
+      std::string& fieldText = text[static_cast<std::size_t>(field)];
+      const FormEvent event = form.Edit(fieldText);
+      form.Draw(field, fieldText);
+      if (event == FormEvent::Escape) break;
+      if (form.Move(event)) continue;
+      if (event == FormEvent::F1) {
         Compute();
-      } else if (command == 22) {
+      } else if (event == FormEvent::F2) {
         TrialPlot();
-      } else if (command == 23) {
+      } else if (event == FormEvent::F3) {
         if (Append()) break;
       }
     }
@@ -211,7 +211,7 @@ struct DelayEqualizeWindow {
 }  // namespace
 
 void DelayEqualize(DesignState& d, Platform& p) {
-  DelayEqualizeWindow w{d, p, {}};
+  DelayEqualizeWindow w(d, p);
   w.Run();
 }
 

@@ -8,13 +8,12 @@
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
 #include "optimize/window_parts.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
-
-using optwin::EntryField;
 
 constexpr int kFields = 20;
 
@@ -42,9 +41,12 @@ constexpr ScreenText kNonStandardTexts[] = {
 constexpr int kUnitRows[] = {4, 5, 6};
 constexpr int kTypeRows[] = {4, 5};
 constexpr int kInterpolationRows[] = {19, 20, 21};
+constexpr ChoiceGroup kUnitGroup{16, kUnitRows, optwin::kMarkerAttr, optwin::kMarkerAttr};
+constexpr ChoiceGroup kTypeGroup{39, kTypeRows, optwin::kMarkerAttr, optwin::kMarkerAttr};
+constexpr ChoiceGroup kInterpolationGroup{10, kInterpolationRows, optwin::kMarkerAttr, optwin::kMarkerAttr};
 
 // Field 1 No of Stages, 2 Clock freq, then per row i: 3i frequency, 3i+1 Max Atten, 3i+2 Min Atten.
-EntryField FieldAt(int k) {
+FormField FieldAt(int k) {
   if (k == 1) return {4, 71, 3, 4};
   if (k == 2) return {6, 69, 6, 7};
   const int i = k / 3;
@@ -52,11 +54,28 @@ EntryField FieldAt(int k) {
   return {10 + i, cols[k % 3], 9, 10};
 }
 
+std::array<FormField, kFields> Fields() {
+  std::array<FormField, kFields> fields{};
+  for (int k = 1; k <= kFields; ++k) fields[static_cast<std::size_t>(k - 1)] = FieldAt(k);
+  return fields;
+}
+
+// Left and Right walk the fields here.
+constexpr EditKeyBinding kKeys[] = {
+    {kCmdF1, keys::F1, "Error Adding Command F1"}, {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+    {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
+    {kCmdUp, keys::Left, "Error Adding left Key"}, {kCmdDown, keys::Right, "Error Adding right Key"},
+};
+
 int UnitIndex(double scale) { return scale == 1.0 ? 0 : scale == 1000.0 ? 1 : 2; }
 
 struct NonStandardWindow {
+  NonStandardWindow(DesignState& design, Platform& platform)
+      : d(design), p(platform), form(platform.kit, Fields(), kKeys, optwin::kEditAttr, optwin::kFieldAttr) {}
+
   DesignState& d;
   Platform& p;
+  Form form;
   std::array<std::string, kFields + 1> text{};  // 1-based; 1 and 2 mirror NsStageText, NsClockText
   // The fields show rounded texts; while a field still holds what it showed at opening, it
   // stands for the stored value itself, so a design just opened keeps its requirement and
@@ -113,12 +132,7 @@ struct NonStandardWindow {
     }
 
     DrawLayout();
-    static constexpr EditKeyBinding kBindings[] = {
-        {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
-        {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
-        {kCmdUp, keys::Left, "Error Adding left Key"}, {kCmdDown, keys::Right, "Error Adding right Key"},
-    };
-    AddEditKeys(kit(), kBindings);
+    form.BindKeys();
   }
 
   void DrawLayout() {
@@ -134,16 +148,16 @@ struct NonStandardWindow {
     }
     kit().FastWrite(std::string(29, ' '), 20, 35, 20);
     for (int row = 23; row <= 25; ++row) kit().FastWrite(std::string(81, ' '), row, 1, 0);
-    optwin::DrawChoice(kit(), 39, kTypeRows, d.DataType == DataType::Sampled ? 1 : 0);
-    optwin::DrawChoice(kit(), 10, kInterpolationRows, d.InterpolationMode <= 2 ? d.InterpolationMode : 0);
-    for (int k = 1; k <= kFields; ++k) optwin::DrawField(kit(), FieldAt(k), text[k]);
+    kTypeGroup.Draw(kit(), d.DataType == DataType::Sampled ? 1 : 0);
+    kInterpolationGroup.Draw(kit(), d.InterpolationMode <= 2 ? d.InterpolationMode : 0);
+    for (int k = 1; k <= kFields; ++k) form.Draw(k, text[k]);
   }
 
   void DrawUnits() {
     const char* unit = FreqUnitText(d.FreqUnitScale);
     kit().FastWrite(unit, 6, 77, 30);
     for (int i = 1; i <= kSpecPoints; ++i) kit().FastWrite(unit, 10 + i, 18, 30);
-    optwin::DrawChoice(kit(), 16, kUnitRows, UnitIndex(d.FreqUnitScale));
+    kUnitGroup.Draw(kit(), UnitIndex(d.FreqUnitScale));
   }
 
   void Compute() {
@@ -191,34 +205,31 @@ struct NonStandardWindow {
 
   void Run() {
     Open();
-    int field = 1;
     for (;;) {
-      bool escaped = false;
-      const int command = optwin::EditField(kit(), FieldAt(field), text[field], escaped);
-      optwin::DrawField(kit(), FieldAt(field), text[field]);
+      const int field = form.Current();
+      const FormEvent event = form.Edit(text[field]);
+      form.Draw(field, text[field]);
       if (field == 1) d.NsStageText = text[1].substr(0, 8);
       if (field == 2) d.NsClockText = text[2];
-      if (escaped) break;
-      switch (command) {
-        case kCmdEnter:
-        case kCmdDown: field = field == kFields ? 1 : field + 1; break;
-        case kCmdUp: field = field == 1 ? kFields : field - 1; break;
-        case 21:
+      if (event == FormEvent::Escape) break;
+      if (form.Move(event)) continue;
+      switch (event) {
+        case FormEvent::F1:
           d.FreqUnitScale = d.FreqUnitScale == 1.0 ? 1000.0 : d.FreqUnitScale == 1000.0 ? 1e6 : 1.0;
           DrawUnits();
           break;
-        case 22:
+        case FormEvent::F2:
           d.DataType = d.DataType == DataType::Sampled ? DataType::Continuous : DataType::Sampled;
-          optwin::DrawChoice(kit(), 39, kTypeRows, d.DataType == DataType::Sampled ? 1 : 0);
+          kTypeGroup.Draw(kit(), d.DataType == DataType::Sampled ? 1 : 0);
           // Stages computed for the other data type lack their z table (or were fitted to
           // prewarped points): the design counts as not made until it is computed again.
           d.Approximation = Approximation::None;
           break;
-        case 23:
+        case FormEvent::F3:
           d.InterpolationMode = static_cast<std::uint8_t>(d.InterpolationMode >= 2 ? 0 : d.InterpolationMode + 1);
-          optwin::DrawChoice(kit(), 10, kInterpolationRows, d.InterpolationMode);
+          kInterpolationGroup.Draw(kit(), d.InterpolationMode);
           break;
-        case 24: Compute(); break;
+        case FormEvent::F4: Compute(); break;
         default: break;
       }
     }
@@ -233,7 +244,7 @@ struct NonStandardWindow {
 }  // namespace
 
 void NonStandardDesign(DesignState& d, Platform& p) {
-  NonStandardWindow w{d, p};
+  NonStandardWindow w(d, p);
   w.Run();
 }
 

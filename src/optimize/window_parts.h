@@ -1,39 +1,17 @@
 #pragma once
-// Pieces the two windows of this subsystem share: entry fields as data, choice markers and
-// frame dividers.
+// Pieces the two windows of this subsystem share: the attributes of their fields and
+// markers, and frame dividers.
 
-#include <span>
+#include <cstdint>
 #include <string>
 
 #include "platform/text_kit.h"
 
 namespace talverne::optwin {
 
-// An entry field: absolute row and column, longest text, width it is shown padded to.
-struct EntryField {
-  int row;
-  int col;
-  int maxLen;
-  int shownWidth;
-};
-
-inline void DrawField(TextKit& kit, const EntryField& f, const std::string& text) {
-  kit.FastWrite(PadRight(text, f.shownWidth), f.row, f.col, 112);
-}
-
-// Edits the field's text (prompt empty, attributes 30, 126, 126) and returns the ending
-// command; escaped tells Esc.
-inline int EditField(TextKit& kit, const EntryField& f, std::string& text, bool& escaped) {
-  kit.Edit("", f.row, f.col, f.maxLen, 30, 126, 126, escaped, text);
-  return escaped ? 0 : kit.LastEditCommand();
-}
-
-// The marker (character 16) at the chosen row of a group, blanks at the others.
-inline void DrawChoice(TextKit& kit, int col, std::span<const int> rows, int chosen, std::uint8_t attr = 30) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    kit.FastWrite(static_cast<int>(i) == chosen ? "\x10" : " ", rows[i], col, attr);
-  }
-}
+constexpr std::uint8_t kEditAttr = 126;   // a field being edited
+constexpr std::uint8_t kFieldAttr = 112;  // a field shown
+constexpr std::uint8_t kMarkerAttr = 30;  // the markers and the blanks beside them
 
 // Left tee, 78 double bars, right tee.
 inline std::string HorizontalDivider() { return "\xCC" + std::string(78, '\xCD') + "\xB9"; }

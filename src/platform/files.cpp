@@ -68,9 +68,9 @@ void SortEntries(std::vector<DirEntry>& entries) {
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
 }
 
-// The program's names are code page 437 bytes, as typed and shown; the disk's are UTF-8, as
-// every other program reads them ("caf\x82.fil" is "café.fil" on disk).
-std::string OnDisk(const std::string& name) {
+}  // namespace
+
+std::string DiskNameOf(const std::string& name) {
   std::string out;
   for (const char c : name) {
     const auto b = static_cast<std::uint8_t>(c);
@@ -90,9 +90,7 @@ std::string OnDisk(const std::string& name) {
   return out;
 }
 
-// The program's name for a name on disk; false when it is no UTF-8 or holds a character
-// code page 437 lacks (such a file could not be named back).
-bool FromDisk(const std::string& name, std::string* out) {
+bool ProgramNameOf(const std::string& name, std::string* out) {
   out->clear();
   for (std::size_t i = 0; i < name.size();) {
     const auto b = static_cast<std::uint8_t>(name[i]);
@@ -118,8 +116,6 @@ bool FromDisk(const std::string& name, std::string* out) {
   }
   return true;
 }
-
-}  // namespace
 
 FileSizeLimitGuard::FileSizeLimitGuard() : previous_(std::signal(SIGXFSZ, SIG_IGN)) {}
 
@@ -156,6 +152,10 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 }
 
 // ---------------------------------------------------------------- disk
+
+std::string DiskFileSystem::OnDisk(const std::string& name) const {
+  return names_ == NameBytes::AsOnDisk ? name : DiskNameOf(name);
+}
 
 bool DiskFileSystem::Exists(const std::string& programName) {
   const std::string path = OnDisk(programName);
@@ -409,7 +409,12 @@ std::vector<DirEntry> DiskFileSystem::List(const std::string& dir, const std::st
   const bool atRoot = ::realpath(where.c_str(), resolved) != nullptr && std::strcmp(resolved, "/") == 0;
   while (const dirent* e = ::readdir(handle)) {
     std::string name;
-    if (std::strcmp(e->d_name, ".") == 0 || !FromDisk(e->d_name, &name)) continue;
+    if (std::strcmp(e->d_name, ".") == 0) continue;
+    if (names_ == NameBytes::AsOnDisk) {
+      name = e->d_name;
+    } else if (!ProgramNameOf(e->d_name, &name)) {
+      continue;
+    }
     struct stat st {};
     if (::stat(JoinPath(where, e->d_name).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {

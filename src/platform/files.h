@@ -49,8 +49,14 @@ class FileSystem {
   virtual std::vector<DirEntry> List(const std::string& dir, const std::string& mask) = 0;
 };
 
+// The names a DiskFileSystem is given: the program's own, code page 437 bytes as typed in the
+// windows and stored in design files, or names as they are on disk (UTF-8), as a shell
+// passes them to talverne-cli.
+enum class NameBytes { CodePage437, AsOnDisk };
+
 class DiskFileSystem : public FileSystem {
  public:
+  explicit DiskFileSystem(NameBytes names = NameBytes::CodePage437) : names_(names) {}
   bool Exists(const std::string& path) override;
   bool ReadFile(const std::string& path, std::string* bytes, std::string* error) override;
   bool ReadFileStart(const std::string& path, std::size_t maxBytes, std::string* bytes,
@@ -58,7 +64,18 @@ class DiskFileSystem : public FileSystem {
   bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) override;
   std::unique_ptr<FileLock> LockForUpdate(const std::string& path) override;
   std::vector<DirEntry> List(const std::string& dir, const std::string& mask) override;
+
+ private:
+  std::string OnDisk(const std::string& name) const;
+  NameBytes names_;
 };
+
+// The program's names are code page 437 bytes, as typed and shown; the disk's are UTF-8, as
+// every other program reads them ("caf\x82.fil" is "café.fil" on disk).
+std::string DiskNameOf(const std::string& programName);
+// The program's name for a name on disk; false when it is no UTF-8 or holds a character
+// code page 437 lacks (such a file could not be named back).
+bool ProgramNameOf(const std::string& diskName, std::string* programName);
 
 // Paths are plain keys; a directory exists when some file lies below it.
 class MemoryFileSystem : public FileSystem {

@@ -16,6 +16,9 @@ bool IsNoFrame(const FrameChars& f) {
 }
 }  // namespace
 
+// The menu bar's row, where windows also write their "Exit (ESC)" label.
+constexpr int kMenuBarRow = 2;
+
 struct TextKit::Window {
   int x1, y1, x2, y2;
   bool framed;
@@ -206,11 +209,24 @@ void TextKit::FailEditCommandAfter(int successes) { failEditAfter_ = successes; 
 
 void TextKit::Edit(std::string_view prompt, int row, int col, int maxLen, std::uint8_t promptAttr,
                    std::uint8_t textAttr, std::uint8_t /*controlAttr*/, bool& escaped, std::string& text) {
+  RunEditor(prompt, row, col, maxLen, promptAttr, textAttr, nullptr, escaped, text);
+}
+
+void TextKit::EditFormField(int row, int col, int maxLen, std::uint8_t textAttr,
+                            std::span<const FieldPlace> fields, std::size_t cursor, bool& escaped,
+                            std::string& text) {
+  const FormPlaces form{fields, cursor};
+  walk_.reset();  // a form moves to a clicked field itself
+  RunEditor("", row, col, maxLen, textAttr, textAttr, &form, escaped, text);
+}
+
+void TextKit::RunEditor(std::string_view prompt, int row, int col, int maxLen, std::uint8_t promptAttr,
+                        std::uint8_t textAttr, const FormPlaces* form, bool& escaped, std::string& text) {
   escaped = false;
   maxLen = std::max(maxLen, 1);
   FastWrite(prompt, row, col, promptAttr);
   const int fieldCol = col + static_cast<int>(prompt.size());
-  std::size_t pos = text.size();
+  std::size_t pos = form ? std::min(form->cursor, text.size()) : text.size();
   std::size_t offset = 0;  // first character shown, for a text longer than the field
   const auto width = static_cast<std::size_t>(maxLen);
   const FieldPlace here{row, fieldCol, maxLen};
@@ -244,6 +260,14 @@ void TextKit::Edit(std::string_view prompt, int row, int col, int maxLen, std::u
         continue;
       }
       k = KeyOfClick(click_);
+      if (k == 0 && form) {
+        const auto holds = [&](const FieldPlace& f) { return f.Holds(click_.row, click_.col); };
+        if (click_.button != MouseButton::Right && std::any_of(form->fields.begin(), form->fields.end(), holds)) {
+          lastEditCommand_ = kCmdClick;
+          return;
+        }
+        continue;
+      }
       if (k == 0) {
         if (WalkToClickedField(here, &click_, pos, text.size())) {
           lastEditCommand_ = kCmdDown;
@@ -362,6 +386,12 @@ void TextKit::Present() {
 Key TextKit::KeyOfClick(const MouseClick& click) const {
   if (graphics_) return click.button == MouseButton::Right ? keys::Esc : Key{0};
   if (click.button == MouseButton::Right) return 0;
+  // A dialog is modal: the labels of the windows it covers stay visible but answer no
+  // click. The bar row is the exception; windows write their exit label there.
+  if (!windows_.empty() && click.row != kMenuBarRow) {
+    const Window& w = *windows_.back();
+    if (click.row < w.y1 || click.row > w.y2 || click.col < w.x1 || click.col > w.x2) return 0;
+  }
   return KeyOfLabelAt(screen_, click.row, click.col);
 }
 

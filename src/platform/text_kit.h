@@ -44,6 +44,9 @@ inline constexpr int kCmdEnter = 3;
 inline constexpr int kCmdF1 = 21;  // F1..F7 = 21..27 as bound by RegisterEditKeys
 inline constexpr int kCmdUp = 28;
 inline constexpr int kCmdDown = 29;
+inline constexpr int kCmdClick = 30;  // a form's editor: another of its fields was clicked
+inline constexpr int kCmdLeft = 31;   // for a window that binds the arrows to its own moves
+inline constexpr int kCmdRight = 32;
 
 // frame, header, body, selected item, hot key, help, disabled item, shadow
 struct MenuColors {
@@ -79,6 +82,13 @@ struct PickColors {
 
 class TextKit {
  public:
+  // A field of a window: row, first column, width.
+  struct FieldPlace {
+    int row, col, width;
+    bool Holds(int r, int c) const { return r == row && c >= col && c < col + width; }
+    friend bool operator==(const FieldPlace&, const FieldPlace&) = default;
+  };
+
   TextKit(Terminal& terminal, FileSystem& files);
   ~TextKit();
 
@@ -120,6 +130,12 @@ class TextKit {
   // Down command until it is called for the field clicked, or has come round).
   void Edit(std::string_view prompt, int row, int col, int maxLen, std::uint8_t promptAttr,
             std::uint8_t textAttr, std::uint8_t controlAttr, bool& escaped, std::string& text);
+  // The editor of a form, which knows its fields: as Edit with no prompt, but the cursor
+  // starts at `cursor` (at most the text's end), and a left click on another of `fields`
+  // ends it with kCmdClick, LastClick() telling where; a click beside them does nothing.
+  void EditFormField(int row, int col, int maxLen, std::uint8_t textAttr, std::span<const FieldPlace> fields,
+                     std::size_t cursor, bool& escaped, std::string& text);
+  const MouseClick& LastClick() const { return click_; }
   int LastEditCommand() const { return lastEditCommand_; }
   void SetLastEditCommand(int c) { lastEditCommand_ = c; }
   // Binds a key to a command (a key bound again takes the new command). False on failure.
@@ -172,14 +188,15 @@ class TextKit {
     Key key;
     int command;
   };
-  // A field of a window, as the editor saw it: row, first column, width.
-  struct FieldPlace {
-    int row, col, width;
-    bool Holds(int r, int c) const { return r == row && c >= col && c < col + width; }
-    friend bool operator==(const FieldPlace&, const FieldPlace&) = default;
-  };
 
  private:
+  // Edit and EditFormField; `form` is null for Edit.
+  struct FormPlaces {
+    std::span<const FieldPlace> fields;
+    std::size_t cursor;
+  };
+  void RunEditor(std::string_view prompt, int row, int col, int maxLen, std::uint8_t promptAttr,
+                 std::uint8_t textAttr, const FormPlaces* form, bool& escaped, std::string& text);
   void Present();
   // The next key, or keys::Mouse with its place in click_; the screen is presented first.
   Key ReadEvent();

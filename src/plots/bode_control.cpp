@@ -8,8 +8,9 @@
 #include "core/numbers.h"
 #include "platform/text_kit.h"
 #include "plots/plots.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
 
 namespace talverne {
 namespace {
@@ -20,7 +21,6 @@ constexpr std::uint8_t kMarkerAttr = 30;
 constexpr std::uint8_t kFieldAttr = 112;
 constexpr std::uint8_t kEditAttr = 126;
 constexpr std::uint8_t kTextAttr = 23;
-constexpr char kMarker[] = "\x10";
 
 const std::string kBlanks34(34, ' ');
 const std::string kBlanks80(80, ' ');
@@ -66,12 +66,8 @@ const ScreenText kBodeTexts[] = {
     {25, 1, 0, kBlanks81.c_str()},
 };
 
-// The entry fields 1..6: row, column, longest text, width shown.
-struct EntryField {
-  int row, col, maxLen, shown;
-};
-const EntryField kFields[7] = {
-    {},
+// The entry fields 1..6.
+constexpr FormField kFields[] = {
     {6, 26, 11, 12},   // horizontal minimum
     {7, 26, 11, 12},   // horizontal maximum
     {14, 26, 11, 12},  // vertical minimum
@@ -80,17 +76,17 @@ const EntryField kFields[7] = {
     {13, 71, 3, 4},    // plot of stage no.
 };
 
-// A choice group: its ► column, the row of choice 0 (the first choice is index 1) and
-// the attribute of the blank that replaces an old marker.
-struct ChoiceGroup {
-  int col, baseRow;
-  std::uint8_t blankAttr;
-};
-constexpr ChoiceGroup kFreqScaleGroup{6, 5, 30};
-constexpr ChoiceGroup kUnitGroup{41, 5, 30};
-constexpr ChoiceGroup kVertScaleGroup{6, 13, 30};
-constexpr ChoiceGroup kQuantityGroup{41, 13, 31};
-constexpr ChoiceGroup kPlotTypeGroup{53, 5, 30};
+// The choice groups; the window counts a group's choices from 1. A marker moved leaves a
+// blank in the group's blank attribute.
+constexpr int kTwoRowsAt6[] = {6, 7};
+constexpr int kThreeRowsAt6[] = {6, 7, 8};
+constexpr int kTwoRowsAt14[] = {14, 15};
+constexpr int kThreeRowsAt14[] = {14, 15, 16};
+constexpr ChoiceGroup kFreqScaleGroup{6, kTwoRowsAt6, kMarkerAttr, 30};
+constexpr ChoiceGroup kUnitGroup{41, kThreeRowsAt6, kMarkerAttr, 30};
+constexpr ChoiceGroup kVertScaleGroup{6, kTwoRowsAt14, kMarkerAttr, 30};
+constexpr ChoiceGroup kQuantityGroup{41, kThreeRowsAt14, kMarkerAttr, 31};
+constexpr ChoiceGroup kPlotTypeGroup{53, kThreeRowsAt6, kMarkerAttr, 30};
 
 // The main menu bar as it stands in row 2: title, column, hot-key index.
 struct BarTitle {
@@ -103,9 +99,12 @@ constexpr BarTitle kBarTitles[] = {
 
 
 struct BodeControl {
+  BodeControl(DesignState& design, Platform& platform)
+      : d(design), p(platform), form(platform.kit, kFields, StandardEditKeys(), kEditAttr, kFieldAttr) {}
+
   DesignState& d;
   Platform& p;
-  int field = 1;
+  Form form;
   Slots<std::string, 6> texts;
   Slots<bool, 5> parseError;
   int freqScale = 1, unit = 2, vertScale = 1, quantity = 1, plotType = 1;
@@ -117,18 +116,14 @@ struct BodeControl {
   void Close();
 
   void DrawWindowContents();
-  void DrawMarker(const ChoiceGroup& g, int index) { kit().FastWrite(kMarker, g.baseRow + index, g.col, kMarkerAttr); }
+  void DrawMarker(const ChoiceGroup& g, int index) { g.Mark(kit(), index - 1); }
   void MoveMarker(const ChoiceGroup& g, int& index, int next) {
-    kit().FastWrite(" ", g.baseRow + index, g.col, g.blankAttr);
+    g.Move(kit(), index - 1, next - 1);
     index = next;
-    DrawMarker(g, index);
   }
   void DrawUnitText() { kit().FastWrite(kFreqUnitTexts[unit], 10, 76, 30); }
   void DrawMenuBar();
-  void DrawField(int i) {
-    const EntryField& f = kFields[i];
-    kit().FastWrite(PadRight(texts[i], f.shown), f.row, f.col, kFieldAttr);
-  }
+  void DrawField(int i) { form.Draw(i, texts[i]); }
   void ShowLimitTexts();
   void ParseAll();
   void UseDefaultLimits();
@@ -137,7 +132,6 @@ struct BodeControl {
 };
 
 void BodeControl::Open() {
-  field = 1;
   for (int i = 1; i <= 6; ++i) texts[i].clear();
   texts[6] = IntToText(d.StageCount);
   freqScale = 1;
@@ -157,7 +151,7 @@ void BodeControl::Open() {
   kit().SetExplode(false, false, 5);
   OpenWindow(kit(), "bd", 1, 3, 80, 17, true, kWindowAttr, kWindowAttr, kHeaderAttr, " Bode Plot Control  ");
   DrawWindowContents();
-  RegisterEditKeys(kit());
+  form.BindKeys();
   ParseAll();
   ShowLimitTexts();
 }
@@ -199,14 +193,14 @@ void BodeControl::ShowLimitTexts() {
     if (d.PlotFreqMin >= 0) {
       DrawField(i);
     } else {
-      kit().FastWrite(blanks, kFields[i].row, kFields[i].col, kFieldAttr);
+      kit().FastWrite(blanks, form.Field(i).row, form.Field(i).col, kFieldAttr);
     }
   }
   for (int i : {3, 4}) {
     if (d.PlotYMin >= -500) {
       DrawField(i);
     } else {
-      kit().FastWrite(blanks, kFields[i].row, kFields[i].col, kFieldAttr);
+      kit().FastWrite(blanks, form.Field(i).row, form.Field(i).col, kFieldAttr);
     }
   }
   DrawField(5);
@@ -280,52 +274,45 @@ void BodeControl::Plot() {
   kit().FrameArea(1, 3, 80, 17, kWindowAttr, kHeaderAttr, " Bode Plot Control ");
   DrawWindowContents();
   ShowLimitTexts();
-  RegisterEditKeys(kit());
+  form.BindKeys();
 }
 
 void BodeControl::Run() {
   for (;;) {
-    const EntryField& f = kFields[field];
-    bool escaped = false;
-    kit().Edit("", f.row, f.col, f.maxLen, kEditAttr, kEditAttr, kEditAttr, escaped, texts[field]);
-    if (escaped) return;
+    const int field = form.Current();
+    const FormEvent event = form.Edit(texts[field]);
+    if (event == FormEvent::Escape) return;
     ParseAll();
     DrawField(field);
-    switch (kit().LastEditCommand()) {
-      case kCmdEnter:
-      case kCmdDown:
-        field = field == 6 ? 1 : field + 1;
-        break;
-      case kCmdUp:
-        field = field == 1 ? 6 : field - 1;
-        break;
-      case kCmdF1:  // frequency scale
+    if (form.Move(event)) continue;
+    switch (event) {
+      case FormEvent::F1:  // frequency scale
         MoveMarker(kFreqScaleGroup, freqScale, freqScale == 1 ? 2 : 1);
         d.PlotFreqAxis = static_cast<std::uint8_t>(freqScale - 1);
         break;
-      case kCmdF1 + 1:  // unit; the typed numbers are read in the new unit
+      case FormEvent::F2:  // unit; the typed numbers are read in the new unit
         MoveMarker(kUnitGroup, unit, unit == 3 ? 1 : unit + 1);
         d.PlotUnitScale = kFreqUnitScales[unit];
         d.PlotUnitLabel = kFreqUnitTexts[unit];
         DrawUnitText();
         break;
-      case kCmdF1 + 2:
+      case FormEvent::F3:
         UseDefaultLimits();
         break;
-      case kCmdF1 + 3:  // vertical scale
+      case FormEvent::F4:  // vertical scale
         MoveMarker(kVertScaleGroup, vertScale, vertScale == 1 ? 2 : 1);
         d.PlotGainScale = static_cast<std::uint8_t>(vertScale - 1);
         break;
-      case kCmdF1 + 4:  // quantity
+      case FormEvent::F5:  // quantity
         MoveMarker(kQuantityGroup, quantity, quantity == 3 ? 1 : quantity + 1);
         d.PlotQuantity = static_cast<std::uint8_t>(quantity - 1);
         break;
-      case kCmdF1 + 5:  // plot type: s, z without S/H, z with S/H
+      case FormEvent::F6:  // plot type: s, z without S/H, z with S/H
         MoveMarker(kPlotTypeGroup, plotType, plotType == 3 ? 1 : plotType + 1);
         d.PlotDomain = plotType == 1 ? 0 : 1;
         d.SampleHoldInput = plotType == 3 ? 1 : 0;
         break;
-      case kCmdF1 + 6:
+      case FormEvent::F7:
         CheckAndPlot();
         break;
       default:
@@ -343,7 +330,7 @@ void BodeControl::Close() {
 }  // namespace
 
 void BodePlotControl(DesignState& d, Platform& p) {
-  BodeControl w{d, p, 1, {}, {}};
+  BodeControl w(d, p);
   w.Open();
   w.Run();
   w.Close();

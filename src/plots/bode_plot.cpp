@@ -12,7 +12,7 @@
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
 #include "plots/response.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

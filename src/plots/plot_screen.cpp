@@ -3,7 +3,7 @@
 #include <string>
 
 #include "plots/plots.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 

@@ -8,8 +8,8 @@
 #include "platform/graphics.h"
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {
@@ -49,13 +49,13 @@ std::vector<Root> StageRoots(const DesignState& d) {
   return roots;
 }
 
-void DrawLayout(GraphicsDevice& g, int command) {
+void DrawLayout(GraphicsDevice& g, Command command) {
   g.OutTextXY(XAt(g, 2.22), YAt(g, 48), " PZ PLOT ");
   g.OutTextXY(XAt(g, 1.97), YAt(g, 8), "Imag.");
   g.OutTextXY(XAt(g, 1.12), YAt(g, 2.03), "Real");
   g.OutTextXY(XAt(g, 3.37), YAt(g, 12.97), "Plots are scaled to fit the screen");
-  if (command == 52) g.OutTextXY(XAt(g, 1.28), YAt(g, 6), "S Domain");
-  if (command == 53) g.OutTextXY(XAt(g, 13.06), YAt(g, 6), "Z Domain");
+  if (command == Command::SPoleZero) g.OutTextXY(XAt(g, 1.28), YAt(g, 6), "S Domain");
+  if (command == Command::ZPoleZero) g.OutTextXY(XAt(g, 13.06), YAt(g, 6), "Z Domain");
   // Axes, each two adjacent lines.
   g.Line(XAt(g, 2), YAt(g, 8.276), XAt(g, 2), YAt(g, 1.09));
   g.Line(XAt(g, 1.995), YAt(g, 8.276), XAt(g, 1.995), YAt(g, 1.09));
@@ -134,7 +134,7 @@ QuadRoots QuadraticRoots(int order, long double a, long double b, long double c)
   return r;
 }
 
-void PoleZeroPlot(DesignState& d, Platform& p, int command) {
+void PoleZeroPlot(const DesignState& d, Platform& p, Command command) {
   GraphicsDevice& g = p.graphics;
   g.Initialize();
   g.SetBackgroundColor(1);

@@ -1,14 +1,16 @@
 #include "shell/program.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
 
 #include "platform/files.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
-#include "shell/file_names.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
+#include "ui/file_names.h"
 #include "shell/main_menu.h"
 
 namespace talverne {
@@ -51,8 +53,6 @@ struct Shell {
   bool JustOpened = false;
 
   TextKit& kit() { return p.kit; }
-  bool Designed() const { return d.Approximation != Approximation::None; }
-  bool Sampled() const { return d.DataType == DataType::Sampled; }
 
   void RefreshWorkingNames() {
     if (d.FileName != "Untitled" && !d.FileName.empty()) {
@@ -65,24 +65,30 @@ struct Shell {
     }
   }
 
-  // Shows the warning when the condition fails; true when the command may go on.
-  bool Require(bool condition, const char* warning) {
-    if (!condition) ShowWarning(kit(), warning);
-    return condition;
-  }
-
   void OpenInformationWindow() {
     OpenWindow(kit(), "infwindowpointer", 1, 2, 80, 25, false, 0x14, 0x14, 0x1C, "");
   }
 
-  void Open();
-  void Save();
-  void SaveAs();
+  void Dispatch(Command command);
+
+  // The commands' handlers, called once the command's conditions hold.
+  void Open(Command);
+  void Save(Command);
+  void SaveAs(Command);
+  void Append(Command);
+  void Print(Command);
+  void Netlist(Command command);
+  void StandardFunctions(Command command);
+  void NonStandard(Command);
+  void Equalize(Command);
+  void Preferences(Command);
+  void Coefficients(Command command);
+  void RcBiquads(Command command);
+  void ScBiquads(Command);
+  void Bode(Command);
+  void PoleZero(Command command);
+
   void SaveUnderCheckedName(const std::string& name, bool checkNameLength);
-  void Append();
-  void Netlist(int command);
-  void PoleZero(int command);
-  void Dispatch(int command);
 };
 
 void ShowTitle(TextKit& kit) {
@@ -97,7 +103,7 @@ void ShowTitle(TextKit& kit) {
   kit.ShowCursor();
 }
 
-void Shell::Open() {
+void Shell::Open(Command) {
   ResetDesign(d);  // discarded even when the user then cancels
   const std::string typed = FilePick(kit(), true, FileMask, " Enter filename or *.*** ", FileMask);
   d.FileName = typed;
@@ -129,8 +135,7 @@ void Shell::Open() {
   JustOpened = true;
 }
 
-void Shell::Save() {
-  if (!Require(Designed(), "Nothing designed yet!")) return;
+void Shell::Save(Command) {
   if (d.FileName == "Untitled") {
     const std::string typed = FilePick(kit(), true, "Untitled", " Untitled Name File: ", FileMask);
     if (typed.empty()) return;
@@ -139,8 +144,7 @@ void Shell::Save() {
   SaveUnderCheckedName(d.FileName, /*checkNameLength=*/true);
 }
 
-void Shell::SaveAs() {
-  if (!Require(Designed(), "Nothing designed yet!")) return;
+void Shell::SaveAs(Command) {
   const std::string typed = FilePick(kit(), true, WorkPath, " Save As: ", FileMask);
   // A cancelled dialog keeps the design's name.
   if (typed.empty()) return;
@@ -166,8 +170,7 @@ void Shell::SaveUnderCheckedName(const std::string& name, bool checkNameLength) 
   SaveDesign(d, p, path);
 }
 
-void Shell::Append() {
-  if (!Require(Designed(), "Nothing Designed")) return;
+void Shell::Append(Command) {
   const std::string typed = FilePick(kit(), true, FileMask, " Enter filename or *.*** ", FileMask);
   if (typed.empty()) return;
   std::string target = typed;
@@ -181,8 +184,8 @@ void Shell::Append() {
   AppendDesign(d, p, target);
 }
 
-void Shell::Netlist(int command) {
-  const bool korvex = command == 161;
+void Shell::Netlist(Command command) {
+  const bool korvex = command == Command::KorvexNetlist;
   const std::string extension = korvex ? ".CIR" : ".SWC";
   const std::string mask = korvex ? "*.CIR" : "*.SWC";
   std::string path;
@@ -205,126 +208,161 @@ void Shell::Netlist(int command) {
   }
 }
 
-void Shell::PoleZero(int command) {
+void Shell::PoleZero(Command command) {
   kit().EraseMenuRemembering(menu);
   CloseWindow(kit());  // infwindowpointer
-  d.PoleZeroDomain = command == 53 ? 1 : 0;
+  d.PoleZeroDomain = command == Command::ZPoleZero ? 1 : 0;
   PoleZeroPlot(d, p, command);
   kit().RedrawMenu(menu);
   OpenInformationWindow();
   kit().FastWrite(std::string(34, ' '), 2, 47, 0x74);
 }
 
-void Shell::Dispatch(int command) {
-  switch (command) {
-    case 11: Open(); break;
-    case 12: Save(); break;
-    case 13: SaveAs(); break;
-    case 14: Append(); break;
-    case 15:
-      if (Designed()) {
-        const std::string name = FileNamePart(d.FileName);
-        ShowMessage(kit(), "Printing  " + name);
-        if (d.CircuitType == CircuitType::None || CircuitFitsDesign(d)) {
-          PrintDesignSummary(d, p, name);
-        } else {
-          // The parts of a circuit that no longer fits would be printed as the design's.
-          auto summary = std::make_unique<DesignState>(d);
-          summary->CircuitType = CircuitType::None;
-          PrintDesignSummary(*summary, p, name);
-        }
-      }
-      break;
-    case 161:
-      if (!Require(d.CircuitType == CircuitType::TowThomas || d.CircuitType == CircuitType::AkerbergMossberg ||
-                       d.CircuitType == CircuitType::SwitchedCapacitor,
-                   "No circuit implemented yet")) {
-        break;
-      }
-      if (!Require(CircuitFitsDesign(d), kCircuitOutOfDate)) break;
-      Netlist(command);
-      break;
-    case 162:
-      if (!Require(Designed(), "Nothing designed yet!!")) break;
-      if (!Require(Sampled(), "Your design is for continuous data")) break;
-      if (!Require(d.CircuitType == CircuitType::SwitchedCapacitor, "You have not designed a SCF yet")) break;
-      if (!Require(CircuitFitsDesign(d), kCircuitOutOfDate)) break;
-      Netlist(command);
-      break;
-    case 21: case 22: case 23: case 24: {
-      const auto type = static_cast<FilterType>(command - 20);
-      if (d.FilterType != type) ResetDesign(d);
-      StandardFunctionsWindow(d, p, type, JustOpened);
-      JustOpened = false;
-      break;
-    }
-    case 25:
-      if (d.FilterType != FilterType::NonStandard) ResetDesign(d);
-      NonStandardDesign(d, p);
-      JustOpened = false;
-      break;
-    case 26:
-      if (!Require(d.StageCount != 0 && Designed(), "Nothing designed yet!")) break;
-      DelayEqualize(d, p);
-      break;
-    case 27: PreferencesDialog(d, p); break;
-    case 31:
-      if (!Require(Designed(), "Nothing designed yet!")) break;
-      d.TableView = TableView::SDomain;
-      CoefficientWindow(d, p);
-      break;
-    case 32:
-      if (!Require(Designed(), "Nothing designed yet!")) break;
-      if (!Require(Sampled(), "Your design is for continuous data")) break;
-      d.TableView = TableView::ZDomain;
-      CoefficientWindow(d, p);
-      break;
-    case 411: case 412: {
-      const bool am = command == 411;
-      if (!Require(Designed(), "Nothing designed yet!")) break;
-      if (!Require(!Sampled(), "Your design is for sampled data !")) break;
-      if (!Require(d.StageCount >= 1 && d.StageCount <= 15, am ? "Invalid no. of stages" : "invalid no. of stages")) {
-        break;
-      }
-      d.TableView = am ? TableView::AkerbergMossberg : TableView::TowThomas;
-      d.CircuitType = am ? CircuitType::AkerbergMossberg : CircuitType::TowThomas;
-      d.CircuitStageCount = d.StageCount;
-      RcBiquadsCommand(d, p, command);
-      break;
-    }
-    case 42:
-      if (!Require(Designed(), "Nothing designed Yet!")) break;
-      if (!Require(d.SToZMethod == SToZMethod::ModifiedBilinear,
-                   "Only Modified Bilinear Transform circuits are Supported")) {
-        break;
-      }
-      if (!Require(Sampled(), "Your design is for Continuous Data !")) break;
-      d.CircuitType = CircuitType::SwitchedCapacitor;
-      d.TableView = TableView::SwitchedCap;
-      d.CircuitStageCount = d.StageCount;
-      ScBiquadsCommand(d, p);
-      break;
-    case 51:
-      if (!Require(Designed(), "Nothing designed yet !")) break;
-      BodePlotControl(d, p);
-      break;
-    case 52:
-      if (!Require(Designed(), "Nothing designed yet!")) break;
-      PoleZero(command);
-      break;
-    case 53:
-      if (!Require(Designed(), "Nothing designed yet !")) break;
-      if (!Require(Sampled(), "Your design is for Continuous Data")) break;
-      PoleZero(command);
-      break;
-    default: break;  // Esc at the top bar, or no command
+// --- the command table
+
+bool Designed(const DesignState& d) { return d.Approximation != Approximation::None; }
+bool Sampled(const DesignState& d) { return d.DataType == DataType::Sampled; }
+bool Continuous(const DesignState& d) { return !Sampled(d); }
+bool HasStages(const DesignState& d) { return d.StageCount != 0 && Designed(d); }
+bool RcStageCount(const DesignState& d) { return d.StageCount >= 1 && d.StageCount <= 15; }
+bool ModifiedBilinear(const DesignState& d) { return d.SToZMethod == SToZMethod::ModifiedBilinear; }
+bool AnyCircuit(const DesignState& d) {
+  return d.CircuitType == CircuitType::TowThomas || d.CircuitType == CircuitType::AkerbergMossberg ||
+         d.CircuitType == CircuitType::SwitchedCapacitor;
+}
+bool SwitchedCapacitorCircuit(const DesignState& d) { return d.CircuitType == CircuitType::SwitchedCapacitor; }
+
+// A condition a command needs and the warning shown when it fails; without a warning the
+// command is refused silently.
+struct Precondition {
+  bool (*holds)(const DesignState&);
+  const char* warning;
+};
+
+// A command, its conditions in the order they are checked, and what it does.
+struct CommandRoute {
+  Command command;
+  std::array<Precondition, 4> preconditions;
+  void (Shell::*run)(Command);
+};
+
+constexpr CommandRoute kCommandRoutes[] = {
+    {Command::Open, {}, &Shell::Open},
+    {Command::Save, {{{Designed, "Nothing designed yet!"}}}, &Shell::Save},
+    {Command::SaveAs, {{{Designed, "Nothing designed yet!"}}}, &Shell::SaveAs},
+    {Command::Append, {{{Designed, "Nothing Designed"}}}, &Shell::Append},
+    {Command::PrintSummary, {{{Designed, nullptr}}}, &Shell::Print},
+    {Command::KorvexNetlist,
+     {{{AnyCircuit, "No circuit implemented yet"}, {CircuitFitsDesign, kCircuitOutOfDate}}},
+     &Shell::Netlist},
+    {Command::SwitcapNetlist,
+     {{{Designed, "Nothing designed yet!!"},
+       {Sampled, "Your design is for continuous data"},
+       {SwitchedCapacitorCircuit, "You have not designed a SCF yet"},
+       {CircuitFitsDesign, kCircuitOutOfDate}}},
+     &Shell::Netlist},
+    {Command::LowPass, {}, &Shell::StandardFunctions},
+    {Command::HighPass, {}, &Shell::StandardFunctions},
+    {Command::BandPass, {}, &Shell::StandardFunctions},
+    {Command::BandReject, {}, &Shell::StandardFunctions},
+    {Command::NonStandard, {}, &Shell::NonStandard},
+    {Command::DelayEqualize, {{{HasStages, "Nothing designed yet!"}}}, &Shell::Equalize},
+    {Command::Preferences, {}, &Shell::Preferences},
+    {Command::SDomainTable, {{{Designed, "Nothing designed yet!"}}}, &Shell::Coefficients},
+    {Command::ZDomainTable,
+     {{{Designed, "Nothing designed yet!"}, {Sampled, "Your design is for continuous data"}}},
+     &Shell::Coefficients},
+    {Command::AkerbergMossberg,
+     {{{Designed, "Nothing designed yet!"},
+       {Continuous, "Your design is for sampled data !"},
+       {RcStageCount, "Invalid no. of stages"}}},
+     &Shell::RcBiquads},
+    {Command::TowThomas,
+     {{{Designed, "Nothing designed yet!"},
+       {Continuous, "Your design is for sampled data !"},
+       {RcStageCount, "invalid no. of stages"}}},
+     &Shell::RcBiquads},
+    {Command::ScBiquads,
+     {{{Designed, "Nothing designed Yet!"},
+       {ModifiedBilinear, "Only Modified Bilinear Transform circuits are Supported"},
+       {Sampled, "Your design is for Continuous Data !"}}},
+     &Shell::ScBiquads},
+    {Command::Bode, {{{Designed, "Nothing designed yet !"}}}, &Shell::Bode},
+    {Command::SPoleZero, {{{Designed, "Nothing designed yet!"}}}, &Shell::PoleZero},
+    {Command::ZPoleZero,
+     {{{Designed, "Nothing designed yet !"}, {Sampled, "Your design is for Continuous Data"}}},
+     &Shell::PoleZero},
+};
+
+// Runs the command when its conditions hold; Esc at the top bar and the titles do nothing.
+void Shell::Dispatch(Command command) {
+  const auto route = std::find_if(std::begin(kCommandRoutes), std::end(kCommandRoutes),
+                                  [command](const CommandRoute& r) { return r.command == command; });
+  if (route == std::end(kCommandRoutes)) return;
+  for (const Precondition& pre : route->preconditions) {
+    if (pre.holds == nullptr || pre.holds(d)) continue;
+    if (pre.warning != nullptr) ShowWarning(kit(), pre.warning);
+    return;
+  }
+  (this->*route->run)(command);
+}
+
+void Shell::Print(Command) {
+  const std::string name = FileNamePart(d.FileName);
+  ShowMessage(kit(), "Printing  " + name);
+  if (d.CircuitType == CircuitType::None || CircuitFitsDesign(d)) {
+    PrintDesignSummary(d, p, name);
+  } else {
+    // The parts of a circuit that no longer fits would be printed as the design's.
+    auto summary = std::make_unique<DesignState>(d);
+    summary->CircuitType = CircuitType::None;
+    PrintDesignSummary(*summary, p, name);
   }
 }
 
-int ReopenCommand(const DesignState& d) {
-  if (d.FilterType == FilterType::NonStandard) return 25;
-  if (d.Approximation == Approximation::User) return 31;
-  return 20 + static_cast<int>(d.FilterType);
+void Shell::StandardFunctions(Command command) {
+  const auto type = static_cast<FilterType>(static_cast<int>(command) - static_cast<int>(Command::LowPass) + 1);
+  if (d.FilterType != type) ResetDesign(d);
+  StandardFunctionsWindow(d, p, type, JustOpened);
+  JustOpened = false;
+}
+
+void Shell::NonStandard(Command) {
+  if (d.FilterType != FilterType::NonStandard) ResetDesign(d);
+  NonStandardDesign(d, p);
+  JustOpened = false;
+}
+
+void Shell::Equalize(Command) { DelayEqualize(d, p); }
+
+void Shell::Preferences(Command) { PreferencesDialog(d, p); }
+
+void Shell::Coefficients(Command command) {
+  d.TableView = command == Command::ZDomainTable ? TableView::ZDomain : TableView::SDomain;
+  CoefficientWindow(d, p);
+}
+
+void Shell::RcBiquads(Command command) {
+  const bool am = command == Command::AkerbergMossberg;
+  d.TableView = am ? TableView::AkerbergMossberg : TableView::TowThomas;
+  d.CircuitType = am ? CircuitType::AkerbergMossberg : CircuitType::TowThomas;
+  d.CircuitStageCount = d.StageCount;
+  RcBiquadsCommand(d, p, command);
+}
+
+void Shell::ScBiquads(Command) {
+  d.CircuitType = CircuitType::SwitchedCapacitor;
+  d.TableView = TableView::SwitchedCap;
+  d.CircuitStageCount = d.StageCount;
+  ScBiquadsCommand(d, p);
+}
+
+void Shell::Bode(Command) { BodePlotControl(d, p); }
+
+Command ReopenCommand(const DesignState& d) {
+  if (d.FilterType == FilterType::NonStandard) return Command::NonStandard;
+  if (d.Approximation == Approximation::User) return Command::SDomainTable;
+  return static_cast<Command>(static_cast<int>(Command::LowPass) + static_cast<int>(d.FilterType) - 1);
 }
 
 }  // namespace
@@ -348,17 +386,17 @@ int RunProgram(DesignState& d, Platform& p) {
   shell.OpenInformationWindow();
   kit.FastWrite(std::string(40, ' '), 2, 41, 0x7E);
 
-  int command = 0;
+  Command command = Command::None;
   while (true) {
     if (!shell.ReopenPending) {
-      command = kit.MenuChoice(shell.menu);
+      command = static_cast<Command>(kit.MenuChoice(shell.menu));
       shell.RefreshWorkingNames();
     }
     if (shell.ReopenPending) {
       command = ReopenCommand(d);
       shell.ReopenPending = false;
     }
-    if (command == 17) break;
+    if (command == Command::Quit) break;
     shell.Dispatch(command);
   }
 

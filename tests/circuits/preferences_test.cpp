@@ -3,8 +3,9 @@
 #include <string>
 
 #include "coefficients/s_to_z.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -155,7 +156,7 @@ TEST(PreferencesDialog, AStageThatCannotBeTransformedKeepsTheOldMethod) {
   Open(d, fp, "F2 F1");  // the warning is still up when the keys run out
   EXPECT_EQ(d.SToZMethod, SToZMethod::ModifiedBilinear);
   EXPECT_EQ(d.D1[1], d1);
-  EXPECT_TRUE(fp.ScreenContains("Stage 1 cannot be transformed - nothing changed")) << fp.Screen();
+  EXPECT_EQ(WarningOnScreen(fp.kit.screen()), Warning("Stage 1 cannot be transformed - nothing changed")) << fp.Screen();
 }
 
 }  // namespace

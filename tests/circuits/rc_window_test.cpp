@@ -6,8 +6,9 @@
 
 #include "circuits/rc_synthesis.h"
 #include "files/design_file.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -33,8 +34,8 @@ DesignState ThreeStages(CircuitType circuit) {
   return d;
 }
 
-int CommandOf(const DesignState& d) {
-  return d.CircuitType == CircuitType::TowThomas ? kTowThomasCommand : kAkerbergMossbergCommand;
+Command CommandOf(const DesignState& d) {
+  return d.CircuitType == CircuitType::TowThomas ? Command::TowThomas : Command::AkerbergMossberg;
 }
 
 std::string Repeat(const std::string& key, int n) {
@@ -160,7 +161,7 @@ TEST(ComponentFamilies, LayoutAndMarkersMove) {
   FakePlatform fp;
   DesignState d = ThreeStages(CircuitType::TowThomas);
   fp.Keys("F1");
-  EXPECT_THROW(RcBiquadsCommand(d, fp.platform, kTowThomasCommand), ScriptEnded);
+  EXPECT_THROW(RcBiquadsCommand(d, fp.platform, Command::TowThomas), ScriptEnded);
   const char* const kOpened[] = {
       "╔════════════════════════════════╗",
       "║   Select Component Families    ║",
@@ -182,7 +183,7 @@ TEST(ComponentFamilies, LayoutAndMarkersMove) {
   FakePlatform moved;
   DesignState d2 = ThreeStages(CircuitType::TowThomas);
   moved.Keys("F1 F2 F2 x F2 F2 F2 F3");  // resistors wrap to 1% (code 2), capacitors 5%
-  EXPECT_THROW(RcBiquadsCommand(d2, moved.platform, kTowThomasCommand), ScriptEnded);
+  EXPECT_THROW(RcBiquadsCommand(d2, moved.platform, Command::TowThomas), ScriptEnded);
   EXPECT_EQ(DialogRow(moved, 15), "║    none                 none   ║");
   EXPECT_EQ(DialogRow(moved, 16), "║  ►   1%               ► 5%     ║");
   EXPECT_EQ(DialogRow(moved, 17), "║      5%                        ║");
@@ -231,11 +232,11 @@ TEST(ComponentFamilies, OkAtOnceChangesNoPartButAnalysesAgain) {
   FakePlatform fp;
   DesignState d = ThreeStages(CircuitType::AkerbergMossberg);
   fp.Keys("Esc");
-  RcBiquadsCommand(d, fp.platform, kAkerbergMossbergCommand);
+  RcBiquadsCommand(d, fp.platform, Command::AkerbergMossberg);
   const DesignState before = d;
   d.Wo[1] = 1.0;  // stale stage value
   fp.Keys("F1 F1 Esc");
-  ShowRcWindow(d, fp.platform, kAkerbergMossbergCommand);
+  ShowRcWindow(d, fp.platform, Command::AkerbergMossberg);
   EXPECT_EQ(d.R1, before.R1);
   EXPECT_EQ(d.R6, before.R6);
   EXPECT_EQ(d.C3, before.C3);
@@ -246,10 +247,10 @@ TEST(ComponentFamilies, EscChangesNothing) {
   FakePlatform fp;
   DesignState d = ThreeStages(CircuitType::TowThomas);
   fp.Keys("Esc");
-  RcBiquadsCommand(d, fp.platform, kTowThomasCommand);
+  RcBiquadsCommand(d, fp.platform, Command::TowThomas);
   const DesignState before = d;
   fp.Keys("F1 F2 F3 Esc Esc");
-  ShowRcWindow(d, fp.platform, kTowThomasCommand);
+  ShowRcWindow(d, fp.platform, Command::TowThomas);
   EXPECT_EQ(d.R1, before.R1);
   EXPECT_EQ(d.C1, before.C1);
   EXPECT_EQ(d.Wo, before.Wo);
@@ -259,7 +260,7 @@ TEST(ResizeDialog, Layout) {
   FakePlatform fp;
   DesignState d = ThreeStages(CircuitType::TowThomas);
   fp.Keys("F2 \"2\"");
-  EXPECT_THROW(RcBiquadsCommand(d, fp.platform, kTowThomasCommand), ScriptEnded);
+  EXPECT_THROW(RcBiquadsCommand(d, fp.platform, Command::TowThomas), ScriptEnded);
   const char* const kRows[] = {
       "╔════════════ Resize ════════════╗",
       "║                                ║",
@@ -297,8 +298,8 @@ TEST(ResizeDialog, EachFaultHasItsMessage) {
     FakePlatform fp;
     DesignState d = ThreeStages(CircuitType::TowThomas);
     fp.Keys(std::string("F2 ") + c.keys);
-    EXPECT_THROW(RcBiquadsCommand(d, fp.platform, kTowThomasCommand), ScriptEnded) << c.keys;
-    EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59), Centre(c.message, 59)) << c.keys;
+    EXPECT_THROW(RcBiquadsCommand(d, fp.platform, Command::TowThomas), ScriptEnded) << c.keys;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning(c.message)) << c.keys;
     EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 10, 10, 1), "╔") << c.keys;
   }
 }
@@ -332,10 +333,10 @@ TEST(ResizeDialog, EscLeavesThePartsAlone) {
   FakePlatform fp;
   DesignState d = ThreeStages(CircuitType::TowThomas);
   fp.Keys("Esc");
-  RcBiquadsCommand(d, fp.platform, kTowThomasCommand);
+  RcBiquadsCommand(d, fp.platform, Command::TowThomas);
   const DesignState before = d;
   fp.Keys("F2 \"1\" Enter \"1e3\" Esc Esc");
-  ShowRcWindow(d, fp.platform, kTowThomasCommand);
+  ShowRcWindow(d, fp.platform, Command::TowThomas);
   EXPECT_EQ(d.R3, before.R3);
   EXPECT_EQ(d.C1, before.C1);
 }

@@ -6,9 +6,10 @@
 
 #include "circuits/sc_synthesis.h"
 #include "coefficients/s_to_z.h"
-#include "shell/commands.h"
-#include "shell/dialogs.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -129,7 +130,7 @@ TEST(ScWindow, ZeroAndNegativeUnitSizesAreRefused) {
     DesignState d = ThreeStages();
     fp.Keys(std::string("Ctrl-Y \"") + size + "\" F1");
     EXPECT_THROW(ScBiquadsCommand(d, fp.platform), ScriptEnded);
-    EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59), Centre("Error in Unit Cap Size", 59)) << size;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Error in Unit Cap Size")) << size;
 
     FakePlatform resumed;
     DesignState d2 = ThreeStages();
@@ -154,8 +155,8 @@ TEST(ScWindow, ScrollStopsAt40) {
   EXPECT_EQ(ScreenCellsText(back.terminal.Screen(), 5, 12, 66), PadRight("        C5        C6        Ca        Cb", 66));
 }
 
-TEST(ScWindow, MoreThanFifteenStagesScrollDown) {
-  FakePlatform fp;
+// Seventeen stages, more than the table shows; the last is an HQ.
+DesignState SeventeenStages() {
   DesignState d;
   d.DataType = DataType::Sampled;
   d.ClockFreq = 1e5;
@@ -163,10 +164,16 @@ TEST(ScWindow, MoreThanFifteenStagesScrollDown) {
   for (int i = 1; i <= 17; ++i) {
     d.StageOrder[i] = 2;
     d.K0[i] = 1e8;
-    d.Q[i] = i == 17 ? 9.0 : 0.8;  // the last stage is an HQ
+    d.Q[i] = i == 17 ? 9.0 : 0.8;
     d.Wo[i] = 1e4;
   }
-  ASSERT_TRUE(TransformSToZ(d).ok);
+  EXPECT_TRUE(TransformSToZ(d).ok);
+  return d;
+}
+
+TEST(ScWindow, MoreThanFifteenStagesScrollDown) {
+  FakePlatform fp;
+  DesignState d = SeventeenStages();
   RunCommand(fp, d, Repeat("Down", 5) + "Esc");
   const MemoryTerminal& t = fp.terminal;
   EXPECT_EQ(ScreenCellsText(t.Screen(), 7, 1, 11), "║  3  2   ║");
@@ -178,6 +185,16 @@ TEST(ScWindow, MoreThanFifteenStagesScrollDown) {
   RunCommand(up, d2, "Down Down Up Up Up Esc");
   EXPECT_EQ(ScreenCellsText(up.terminal.Screen(), 7, 1, 11), "║  1  2   ║");
   EXPECT_EQ(ScreenCellsText(up.terminal.Screen(), 21, 1, 11), "║  15 2   ║");
+}
+
+// A click in the table is not a key: the table stays where it is and typing goes on in the
+// unit field.
+TEST(ScWindow, AClickBesideTheFieldScrollsNothing) {
+  FakePlatform fp;
+  DesignState d = SeventeenStages();
+  RunCommand(fp, d, "click:10,40 click:24,60 Backspace \"2\" F1 Esc");
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 7, 1, 11), "║  1  2   ║");
+  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 24, 22, 6), "2     ");
 }
 
 TEST(ScWindow, LeftAndRightEditFieldsAgainAfterTheWindow) {
@@ -208,7 +225,7 @@ TEST(ScBiquadsCommand, UnrealizableStageWarnsAndOpensNoWindow) {
   d.D0[1] = 0.0;
   fp.Keys("Esc");
   ScBiquadsCommand(d, fp.platform);
-  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59), Centre("Stage 1 cannot be realized as a SC biquad", 59));
+  EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Stage 1 cannot be realized as a SC biquad"));
   EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 3, 1, 1), " ");  // no SC window behind it
   EXPECT_EQ(d.CircuitType, CircuitType::None);
   EXPECT_EQ(fp.kit.WindowCount(), 0);

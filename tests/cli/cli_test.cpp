@@ -34,7 +34,7 @@ class CliDisk : public ::testing::Test {
   CliRun Run(const std::vector<std::string>& args) { return RunCliWith(files, args); }
 
   ScratchDir dir;
-  DiskFileSystem files;
+  DiskFileSystem files{NameBytes::AsOnDisk};  // as talverne-cli's main has it
 };
 
 struct BadCase {
@@ -166,6 +166,31 @@ TEST_F(CliDisk, ShowGivesTheAchievedFiguresAndTheVerdict) {
   EXPECT_EQ(met.out.find("not met"), std::string::npos) << met.out;
 }
 
+// Paths are the shell's, named as on disk; the design file records the program's own name,
+// under which talverne lists, opens and saves it again.
+TEST_F(CliDisk, NamesAreThoseOnDiskAndTheRecordHoldsTheProgramsName) {
+  ASSERT_EQ(Run(With(kLowPass, {"--elliptic", "-o", dir / "caf\u00e9.fil"})).rc, 0);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / "caf\u00e9.fil"));
+  EXPECT_EQ(LoadWritten(files, dir / "caf\u00e9.fil")->FileName, "caf\x82.fil");
+  DiskFileSystem program;
+  bool listed = false;
+  for (const DirEntry& e : program.List(dir.path(), "*.fil")) listed |= e.name == "caf\x82.fil";
+  EXPECT_TRUE(listed);
+
+  const CliRun show = Run({"show", dir / "caf\u00e9.fil"});
+  EXPECT_EQ(show.rc, 0) << show.err;
+  EXPECT_TRUE(show.out.starts_with("caf\u00e9.fil: low-pass")) << show.out;
+  const CliRun json = Run({"export", dir / "caf\u00e9.fil", "--format", "json"});
+  EXPECT_NE(json.out.find("\"FileName\": \"caf\\u00e9.fil\""), std::string::npos) << json.out;
+
+  // A name the record cannot hold is refused, and nothing is written.
+  const std::vector<std::string> before = dir.Names();
+  const CliRun far = Run(With(kLowPass, {"--elliptic", "-o", dir / "\u6ee4\u6ce2.fil"}));
+  EXPECT_EQ(far.rc, 1);
+  EXPECT_NE(far.err.find("code page 437"), std::string::npos) << far.err;
+  EXPECT_EQ(dir.Names(), before);
+}
+
 TEST_F(CliDisk, DesignWithoutApproximationPrintsTheFourOrders) {
   const CliRun r = Run(kLowPass);
   EXPECT_EQ(r.rc, 0) << r.err;
@@ -280,6 +305,40 @@ TEST_F(CliDisk, HelpOfEachSubcommandExitsZero) {
     const CliRun r = Run({sub, "--help"});
     EXPECT_EQ(r.rc, 0) << sub;
     EXPECT_NE(r.out.find(std::string("usage: talverne-cli ") + sub), std::string::npos) << r.out;
+  }
+}
+
+// A record without stages (every stage deleted in the Coefficients window) has no sections
+// to export: an empty sos file or a C array of none is refused, not written.
+TEST_F(CliDisk, DesignWithoutStagesExportsNoSections) {
+  auto d = LoadWritten(files, dir / "lps.fil");
+  d->StageCount = 0;
+  d->Order = 0;
+  d->Approximation = Approximation::User;
+  std::string reason;
+  ASSERT_TRUE(files.WriteFile(dir / "none.fil", EncodeDesignRecord(RecordFromDesign(*d)), &reason)) << reason;
+  for (const char* format : {"sos", "sos-analog", "zpk", "c-header"}) {
+    const CliRun r = Run({"export", dir / "none.fil", "--format", format, "-o", dir / "none.out"});
+    EXPECT_EQ(r.rc, 1) << format;
+    EXPECT_NE(r.err.find("Nothing designed yet!"), std::string::npos) << format << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.out")) << format;
+  }
+  EXPECT_EQ(Run({"export", dir / "none.fil", "--format", "json"}).rc, 0);  // the record itself still reads
+}
+
+// Standard output that takes nothing (a full disk behind "> out.sos") fails the command: a
+// script must not take a cut export for a whole one.
+TEST_F(CliDisk, OutputThatCannotBeWrittenFailsTheCommand) {
+  struct Refusing : std::streambuf {
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+  } full;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"export", dir / "lps.fil", "--format", "sos"}, {"show", dir / "lp.fil"}, kLowPass}) {
+    std::ostream out(&full);
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(args, files, out, err), kCliRefused) << args[0];
+    EXPECT_NE(err.str().find("Cannot write standard output"), std::string::npos) << err.str();
   }
 }
 

@@ -8,8 +8,9 @@
 #include "coefficients/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -265,7 +266,10 @@ TEST(CoefficientWindow, Cases) {
     const DesignState before = d;
     const bool closed = RunWindow(d, fp, c.view, c.keys);
     EXPECT_EQ(closed, c.closes);
-    if (*c.screen) {
+    if (!c.closes) {
+      // A refusal: its warning, word for word (the opening refusal and Re-Order's among them).
+      EXPECT_EQ(WarningOnScreen(fp.kit.screen()), Warning(c.screen)) << fp.Screen();
+    } else if (*c.screen) {
       EXPECT_TRUE(fp.ScreenContains(c.screen)) << fp.Screen();
     }
     c.check(before, d);

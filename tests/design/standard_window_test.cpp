@@ -7,8 +7,9 @@
 
 #include "coefficients/s_to_z.h"
 #include "design/order_estimation.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -32,17 +33,8 @@ DesignState Fresh() {
   return d;
 }
 
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// The message of the warning window on screen, "" when there is none.
-std::string WarningShown(const FakePlatform& fp) {
-  if (Trimmed(fp.Text(15, 11, 59)) != "press ESC to exit") return {};
-  return Trimmed(fp.Text(13, 11, 59));
-}
+// The warning window on screen, "" when there is none.
+std::string WarningShown(const FakePlatform& fp) { return WarningOnScreen(fp.kit.screen()); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -189,7 +181,7 @@ TEST(StandardWindow, FindOrderWarnings) {
     FakePlatform fp;
     DesignState d = Fresh();
     EXPECT_FALSE(RunWindow(fp, d, FilterType::LowPass, c.keys + "F3")) << c.name;
-    EXPECT_EQ(WarningShown(fp), c.warning) << c.name;
+    EXPECT_EQ(WarningShown(fp), Warning(c.warning)) << c.name;
   }
 }
 
@@ -209,7 +201,7 @@ TEST(StandardWindow, DesignBeforeFindOrder) {
   FakePlatform fp;
   DesignState d = Fresh();
   EXPECT_FALSE(RunWindow(fp, d, FilterType::LowPass, "F4"));
-  EXPECT_EQ(WarningShown(fp), "Find the order first");
+  EXPECT_EQ(WarningShown(fp), Warning("Find the order first"));
 
   // After the warning the mark still goes to the chosen row, although nothing was designed.
   FakePlatform after;
@@ -232,7 +224,7 @@ TEST(StandardWindow, OrderLimitLeavesTheMarksAndTheDesign) {
   FakePlatform refused;
   DesignState d = Fresh();
   EXPECT_FALSE(RunWindow(refused, d, FilterType::LowPass, spec + "F3 F7 F4"));
-  EXPECT_EQ(WarningShown(refused), "Exceeds max allowed order");
+  EXPECT_EQ(WarningShown(refused), Warning("Exceeds max allowed order"));
 
   FakePlatform after;
   DesignState e = Fresh();
@@ -280,7 +272,7 @@ TEST(StandardWindow, RootFinderFailureKeepsThePreviousDesign) {
   FakePlatform warned;
   DesignState w = before;
   EXPECT_FALSE(RunWindow(warned, w, FilterType::LowPass, "F7"));
-  EXPECT_EQ(WarningShown(warned), "Root finder did not converge");
+  EXPECT_EQ(WarningShown(warned), Warning("Root finder did not converge"));
 
   FakePlatform after;
   DesignState e = before;
@@ -299,7 +291,7 @@ TEST(StandardWindow, DesignOutOfRangeIsRefused) {
   FakePlatform warned;
   DesignState w = Fresh();
   EXPECT_FALSE(RunWindow(warned, w, FilterType::LowPass, spec + "F4"));
-  EXPECT_EQ(WarningShown(warned), "Design values out of range");
+  EXPECT_EQ(WarningShown(warned), Warning("Design values out of range"));
 
   FakePlatform after;
   DesignState d = Fresh();

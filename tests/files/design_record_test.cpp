@@ -9,6 +9,7 @@
 #include <random>
 
 #include "coefficients/s_to_z.h"
+#include "core/numbers.h"
 #include "files/design_file.h"
 #include "files/design_samples.h"
 #include "files/reports.h"
@@ -314,6 +315,16 @@ TEST(AppendRecord, Refusals) {
   sampledFaster.ClockFreq = 2 * sampled.ClockFreq;
   DesignState continuousElsewhere = Continuous(0, 2, 1);
   continuousElsewhere.ClockFreq = 12345;  // a continuous design's clock means nothing
+  // One clock typed as 12.345 kHz and as 12345 Hz: the parser's rounding parts them in the
+  // last digits only.
+  DesignState inKilohertz = sampled, inHertz = sampled;
+  std::uint8_t error = 0;
+  ParseNumber("12.345", inKilohertz.ClockFreq, error);
+  inKilohertz.ClockFreq *= 1000;
+  ParseNumber("12345", inHertz.ClockFreq, error);
+  ASSERT_NE(inKilohertz.ClockFreq, inHertz.ClockFreq);
+  DesignState slightlyFaster = inHertz;
+  slightlyFaster.ClockFreq = 12346;
   const Case kCases[] = {
       {"order 33", Continuous(1, 15, 1), Continuous(0, 1, 2), AppendResult::OrderTooHigh},
       {"order 32 passes", Continuous(0, 15, 1), Continuous(0, 1, 2), AppendResult::Ok},
@@ -324,6 +335,8 @@ TEST(AppendRecord, Refusals) {
       {"continuous onto sampled", sampled, Continuous(0, 2, 2), AppendResult::MixedDataTypes},
       {"sampled at another clock", sampled, sampledFaster, AppendResult::OtherClock},
       {"sampled at the same clock", sampled, sampled, AppendResult::Ok},
+      {"the same clock in another unit", inKilohertz, inHertz, AppendResult::Ok},
+      {"a clock 1 Hz away", inKilohertz, slightlyFaster, AppendResult::OtherClock},
       {"continuous at other clocks", Continuous(0, 2, 1), continuousElsewhere, AppendResult::Ok},
   };
   for (const Case& c : kCases) {

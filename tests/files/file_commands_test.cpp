@@ -15,9 +15,9 @@
 #include "files/design_samples.h"
 #include "files/file_problem.h"
 #include "files/reports.h"
-#include "files/warning_probe.h"
-#include "shell/commands.h"
 #include "support/printer_setting.h"
+#include "support/warning_probe.h"
+#include "ui/commands.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
@@ -45,7 +45,7 @@ TEST(SaveDesign, NothingDesignedOrNoPathWritesNothing) {
   FakePlatform fp;
   DesignState d;
   ResetDesign(d);
-  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "Cannot write an empty design");
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), Warning("Cannot write an empty design"));
   DesignState designed = DistinctDesign(1);
   EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(designed, fp.platform, ""); }), "");
   EXPECT_TRUE(fp.files.files.empty());
@@ -57,7 +57,7 @@ TEST(SaveDesign, FailedWriteWarnsAndKeepsOldFileAndDesign) {
   fp.files.readOnly = true;
   DesignState d = DistinctDesign(4);
   const std::string before = Snapshot(d);
-  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), "Cannot write a.fil: Read-only file system");
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, fp.platform, "a.fil"); }), Warning("Cannot write a.fil: Read-only file system"));
   EXPECT_EQ(fp.files.files["a.fil"], "old contents");
   EXPECT_EQ(Snapshot(d), before);
 }
@@ -73,9 +73,7 @@ TEST(SaveDesign, DiskFailureNamesTheFileAndTheReason) {
   EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, p, good); }), "");
   EXPECT_EQ(ScratchDir::Read(good), Encode(d));
   const std::string bad = dir / "gone/LOWPASS.FIL";
-  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, bad); });
-  EXPECT_NE(warning.find("LOWPASS.FIL"), std::string::npos) << warning;
-  EXPECT_NE(warning.find("No such file or directory"), std::string::npos) << warning;
+  EXPECT_EQ(WarningOf(fp, [&] { SaveDesign(d, p, bad); }), Warning(FileProblem(bad, "No such file or directory")));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
 }
 
@@ -95,18 +93,12 @@ TEST(SaveDesign, FullDiskKeepsTheOldFile) {
   struct rlimit small = saved;
   small.rlim_cur = 2048;
   const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  // Saved by its name in the scratch folder: a whole path of just the wrong length would
-  // break the warning's line exactly at its blank, which the screen cannot tell.
-  char cwd[4096];
-  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, "LOWPASS.FIL"); });
-  EXPECT_EQ(::chdir(cwd), 0);
+  // The whole path, however long the scratch folder's: the probe compares the rows as drawn.
+  const std::string warning = WarningOf(fp, [&] { SaveDesign(d, p, file); });
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(warning, FileProblem("LOWPASS.FIL", "File too large"));
-  EXPECT_NE(warning.find("LOWPASS.FIL: File too large"), std::string::npos) << warning;
+  EXPECT_EQ(warning, Warning(FileProblem(file, "File too large")));
   EXPECT_EQ(ScratchDir::Read(file), "previous design");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LOWPASS.FIL"});
   EXPECT_EQ(Snapshot(d), before);
@@ -121,10 +113,13 @@ TEST(SaveDesign, LongNamesKeepTheReasonInSight) {
     fp.files.readOnly = true;
     DesignState d = DistinctDesign(2);
     const std::string warning = WarningOf(fp, [&] { SaveDesign(d, fp.platform, path); });
-    EXPECT_EQ(warning.substr(0, 13), "Cannot write ") << path;
+    EXPECT_EQ(warning, Warning(FileProblem(path, "Read-only file system"))) << path;
+    // The rows as drawn begin with the verb and end with the name's end and the reason.
+    const std::string shown = warning.substr(0, warning.find_last_not_of(' ') + 1);
+    EXPECT_EQ(shown.substr(shown.find_first_not_of(' '), 13), "Cannot write ") << warning;
     const std::string end = path.substr(path.size() - 5) + ": Read-only file system";
-    ASSERT_GE(warning.size(), end.size()) << path;
-    EXPECT_EQ(warning.substr(warning.size() - end.size()), end) << warning;
+    ASSERT_GE(shown.size(), end.size()) << warning;
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << warning;
   }
   EXPECT_EQ(FileProblem("a.fil", "Permission denied"), "Cannot write a.fil: Permission denied");
 }
@@ -156,7 +151,7 @@ TEST(LoadDesign, EveryOutcome) {
     DesignState d;
     ResetDesign(d);
     d.FileName = "x.fil";  // as File/Open leaves it
-    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, "x.fil"); }), c.warning) << c.what;
+    EXPECT_EQ(WarningOf(fp, [&] { LoadDesign(d, fp.platform, "x.fil"); }), Warning(c.warning)) << c.what;
     EXPECT_EQ(d.Approximation, c.approximation) << c.what;
     EXPECT_EQ(d.FileName, c.fileName) << c.what;
     if (c.approximation == Approximation::None) { EXPECT_EQ(d.StageCount, 0) << c.what; }
@@ -239,7 +234,7 @@ TEST(ChangeDesignChecked, KeepsOnlyResultsThatReopen) {
     bool kept = !c.kept;
     const std::string warning = WarningOf(fp, [&] { kept = ChangeDesignChecked(d, fp.platform, c.change); });
     EXPECT_EQ(kept, c.kept) << c.what;
-    EXPECT_EQ(warning, c.kept ? "" : "Result out of range: the design is left as it was") << c.what;
+    EXPECT_EQ(warning, c.kept ? "" : Warning("Result out of range: the design is left as it was")) << c.what;
     if (!c.kept) { EXPECT_EQ(Snapshot(d), Snapshot(before)) << c.what; }
     EXPECT_TRUE(DesignReopens(d)) << c.what;
   }
@@ -318,8 +313,8 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
       {"empty file", Stages(0, 2), true, "", false, "Cannot not read that file"},
       {"short file", Stages(0, 2), true, six.substr(0, 100), false, "Wrong file type"},
       {"unreadable file", Stages(0, 2), false, "", false, "Wrong file type"},
-      {"order 33", Stages(1, 13), true, six, false, "Exceeds max allowed order"},
-      {"31 stages of order 31", Stages(15, 0), true, sixteenFirstOrder, false, "Exceeds max allowed order"},
+      {"order 33", Stages(1, 13), true, six, false, "Exceeds max allowed order "},
+      {"31 stages of order 31", Stages(15, 0), true, sixteenFirstOrder, false, "Exceeds max allowed order "},
       {"sampled onto continuous", Stages(0, 2, DataType::Sampled), true, six, false,
        "Cannot append a design of another data type"},
       {"sampled at another clock", Stages(0, 2, DataType::Sampled, 16000), true, sampledAt8k, false,
@@ -334,7 +329,7 @@ TEST(AppendDesign, RefusalsLeaveTheFileAndTheDesign) {
     fp.files.readOnly = c.readOnly;
     DesignState d = c.current;
     const std::string before = Snapshot(d);
-    EXPECT_EQ(WarningOf(fp, [&] { AppendDesign(d, fp.platform, "t.fil"); }), c.warning) << c.what;
+    EXPECT_EQ(WarningOf(fp, [&] { AppendDesign(d, fp.platform, "t.fil"); }), Warning(c.warning)) << c.what;
     EXPECT_EQ(fp.files.files.count("t.fil"), c.exists ? 1u : 0u) << c.what;
     if (c.exists) { EXPECT_EQ(fp.files.files["t.fil"], c.file) << c.what; }
     EXPECT_EQ(Snapshot(d), before) << c.what;
@@ -348,8 +343,7 @@ TEST(AppendDesign, OrderMessageKeepsItsTrailingBlank) {
   DesignState d = Stages(1, 13);  // order 27 onto order 6
   fp.Keys("Esc");
   AppendDesign(d, fp.platform, "t.fil");
-  EXPECT_EQ(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59),
-            std::string(16, ' ') + "Exceeds max allowed order " + std::string(17, ' '));
+  EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Exceeds max allowed order "));
 }
 
 TEST(PrintDesignSummary, SendsTheReportOrWarns) {
@@ -362,7 +356,7 @@ TEST(PrintDesignSummary, SendsTheReportOrWarns) {
   fp.printer.fail = true;
   const std::string before = Snapshot(d);
   EXPECT_EQ(WarningOf(fp, [&] { PrintDesignSummary(d, fp.platform, "BANDPASS.FIL"); }),
-            "Cannot print the summary: printer not ready");
+            Warning("Cannot print the summary: printer not ready"));
   EXPECT_EQ(Snapshot(d), before);
 }
 
@@ -389,9 +383,7 @@ TEST(PrintDesignSummary, HangingPrintCommandEndsOnEscOrAfter30Seconds) {
     EXPECT_THROW(PrintDesignSummary(d, p, "BANDPASS.FIL"), ScriptEnded) << c.keys;  // the warning waits
     EXPECT_NE(ScratchDir::Read(snaps / "001.txt").find("Printing ... press ESC to cancel"), std::string::npos)
         << c.keys;
-    const std::string warning = Trimmed(ScreenCellsText(fp.terminal.Screen(), 13, 11, 59)) + " " +
-                                Trimmed(ScreenCellsText(fp.terminal.Screen(), 14, 11, 59));
-    EXPECT_EQ(Trimmed(warning), c.warning) << c.keys;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning(c.warning)) << c.keys;
     if (std::string(c.keys) == "snap") { EXPECT_GE(fp.terminal.NowMs(), 29000) << c.keys; }
   }
 }
@@ -402,7 +394,7 @@ TEST(Netlists, WrittenOrWarned) {
   d.CircuitType = CircuitType::None;
   bool written = true;
   EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }),
-            "You have not chosen a circuit configuration");
+            Warning("You have not chosen a circuit configuration"));
   EXPECT_FALSE(written);
   EXPECT_TRUE(fp.files.files.empty());
 
@@ -417,10 +409,10 @@ TEST(Netlists, WrittenOrWarned) {
   fp.files.readOnly = true;
   const std::string before = Snapshot(d);
   EXPECT_EQ(WarningOf(fp, [&] { written = WriteKorvexNetlist(d, fp.platform, "a.CIR"); }),
-            "Cannot write a.CIR: Read-only file system");
+            Warning("Cannot write a.CIR: Read-only file system"));
   EXPECT_FALSE(written);
   EXPECT_EQ(WarningOf(fp, [&] { written = WriteSwitcapNetlist(d, fp.platform, "a.SWC"); }),
-            "Cannot write a.SWC: Read-only file system");
+            Warning("Cannot write a.SWC: Read-only file system"));
   EXPECT_FALSE(written);
   EXPECT_EQ(Snapshot(d), before);
 }

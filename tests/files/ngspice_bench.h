@@ -1,7 +1,7 @@
 #pragma once
 // What the ngspice tests share: standard designs made as the Standard Functions window makes
 // them, and a run of ngspice on a bench in a scratch directory holding the written netlist,
-// share/FILTER.LIB and the .spiceinit of the README's recipe.
+// share/FILTER.LIB and the .spiceinit of the recipe in docs/simulating.md.
 
 #include <gtest/gtest.h>
 

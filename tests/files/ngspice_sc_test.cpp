@@ -1,6 +1,6 @@
 // A written Korvex netlist of a switched-capacitor design, simulated in ngspice transient
-// with share/FILTER.LIB by the README's recipe (two non-overlapping clocks, an input held
-// over each period, the output read once a period), follows the z-domain stages.
+// with share/FILTER.LIB by the recipe of docs/simulating.md (two non-overlapping clocks, an
+// input held over each period, the output read once a period), follows the z-domain stages.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "circuits/sc_synthesis.h"
 #include "files/ngspice_bench.h"
 #include "plots/response.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"
 
@@ -85,11 +85,12 @@ struct Simulated {
 Simulated Simulate(const ScratchDir& dir, const DesignState& d, const std::vector<double>& hz) {
   const double T = 1 / d.ClockFreq;
   // The output is the sinusoid plus the design's natural modes, fitted together; the run
-  // lasts until the slowest mode has fallen to 1e-2, which keeps the fit well conditioned.
+  // lasts until the slowest mode has fallen to 1e-2, which keeps the fit well conditioned,
+  // and at least as long as the recipe's 400 periods.
   const std::vector<std::complex<double>> poles = Poles(d);
   double slowest = 0;
   for (const auto& pole : poles) slowest = std::max(slowest, std::abs(pole));
-  const int periods = 40 + static_cast<int>(std::ceil(std::log(1e-2) / std::log(slowest)));
+  const int periods = std::max(400, 40 + static_cast<int>(std::ceil(std::log(1e-2) / std::log(slowest))));
   const bool transistor = d.SwitchModel == SwitchModel::Transistor;
   std::ostringstream bench;
   bench.precision(12);
@@ -122,6 +123,7 @@ Simulated Simulate(const ScratchDir& dir, const DesignState& d, const std::vecto
     for (std::size_t k = 0; k < hz.size() && values >> t >> v; ++k) out[k].push_back(v);
     time.push_back(t);
   }
+  if (run.log.find("aborted") != std::string::npos) ADD_FAILURE() << "ngspice stopped the run\n" << run.log;
   if (time.size() < 10) {
     ADD_FAILURE() << "no transient data\n" << run.log;
     return run;
@@ -161,7 +163,7 @@ struct Case {
 DesignState ScDesign(const Case& c) {
   DesignState d = NgspiceDesign(c.spec);
   EXPECT_TRUE(SynthesizeScStages(d).ok);
-  // A unit capacitor of 1 pF, as the README's recipe asks: the netlist's 1-ohm input and
+  // A unit capacitor of 1 pF, as docs/simulating.md asks: the netlist's 1-ohm input and
   // output resistors then settle at once.
   EXPECT_TRUE(ResizeUnitCapacitor(d, 1e-12));
   d.CircuitType = CircuitType::SwitchedCapacitor;
@@ -183,6 +185,10 @@ TEST(NgspiceSc, WrittenNetlistsFollowTheZStages) {
       {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 3,
         1000, 1400},
        {700, 1000, 1200, 1500}},
+      // A first-order stage with C1 = 0 beside two LQ stages: at the former switch
+      // off-resistance ngspice lost its time step here.
+      {{"inverse Chebyshev low pass at a 20 kHz clock", FilterType::LowPass, Approximation::InverseChebyshev,
+        {"1", "2", "1", "40", "20"}}, {500, 900, 1000, 1500, 2000, 2200, 3000, 6000}, SwitchModel::Transistor},
       {{"Butterworth high pass, transistor switch model", FilterType::HighPass, Approximation::Butterworth,
         kButterworthHighPass}, {600, 3000}, SwitchModel::Transistor},
   };

@@ -1,6 +1,6 @@
 // A written Korvex netlist of an RC design, simulated in ngspice with share/FILTER.LIB by
-// the recipe of the README (library and .spiceinit beside the netlist, PSpice mode), gives
-// the designed response.
+// the recipe of docs/simulating.md (library and .spiceinit beside the netlist, PSpice mode),
+// gives the designed response.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "circuits/rc_synthesis.h"
 #include "files/ngspice_bench.h"
 #include "plots/response.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"
 

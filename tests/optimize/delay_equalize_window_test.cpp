@@ -5,8 +5,9 @@
 
 #include "core/numbers.h"
 #include "optimize/equalizer.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -104,7 +105,7 @@ TEST(DelayEqualizeWindow, BadSpecWarns) {
     DesignState d = LowPass();
     fp.Keys(keys);
     EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded) << keys;  // the warning waits for Esc
-    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos) << keys;
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Bad spec")) << keys;
     EXPECT_EQ(d.EqStageCount, 0);
   }
 }
@@ -126,7 +127,7 @@ TEST(DelayEqualizeWindow, TrialPlotAndAppendWithoutSectionsDoNothingHarmful) {
     DelayEqualize(d, fp.platform);
     fp.Keys("Ctrl-Y \"2\" F3");
     EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded);
-    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos);
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Bad spec"));
     EXPECT_EQ(d.StageCount, 2);
     EXPECT_EQ(d.Order, 3);
   }
@@ -202,7 +203,7 @@ TEST(DelayEqualizeWindow, AppendWithoutACountChangesNothing) {
     }
     const DesignState before = d;
     EXPECT_THROW(DelayEqualize(d, fp.platform), ScriptEnded);  // the warning waits for Esc
-    EXPECT_NE(fp.terminal.ScreenLine(13).find("Bad spec"), std::string::npos);
+    EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Bad spec"));
     EXPECT_EQ(d.StageCount, 2);
     EXPECT_EQ(d.Order, 3);
     EXPECT_EQ(d.Approximation, Approximation::Butterworth);

@@ -3,8 +3,9 @@
 #include "coefficients/s_to_z.h"
 #include "core/numbers.h"
 #include "optimize/non_standard.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -91,7 +92,7 @@ TEST(NonStandardWindow, RefusalsAreWarnings) {
   d.StageCount = 4;
   fp.Keys("\"16\" F4");  // the warning then waits for an Esc that never comes
   EXPECT_THROW(NonStandardDesign(d, fp.platform), ScriptEnded);
-  EXPECT_NE(fp.terminal.ScreenLine(13).find("Invalid number of stages"), std::string::npos);
+  EXPECT_EQ(WarningOnScreen(fp.terminal.Screen()), Warning("Invalid number of stages"));
   EXPECT_EQ(d.StageCount, 4);
 }
 

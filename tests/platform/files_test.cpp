@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,8 @@ TEST(DiskFileSystem, FileSizeLimitFailsTheWriteNotTheProgram) {
   }
 }
 
+// A device or a named pipe (-o /dev/stdout) is written to, never replaced by a plain file;
+// a pipe nobody reads fails at once instead of waiting.
 TEST(DiskFileSystem, ReadOnlyDirectoryRefusesAndKeepsTheOldFile) {
   ScratchDir dir;
   const std::string file = dir / "a.fil";

@@ -56,6 +56,22 @@ TEST(KeyLabels, AClickGivesTheKeyOfTheLabelItLandsOn) {
   EXPECT_EQ(KeyOfLabelAt(fp.kit.screen(), 3, 81), 0);
 }
 
+// Under a dialog the covered window's labels are still on screen but answer no click; the
+// dialog's own, and the exit label on the bar row, do.
+TEST(KeyLabels, ADialogLeavesOnlyItsOwnLabelsAndTheBarRowClickable) {
+  FakePlatform fp;
+  ASSERT_TRUE(fp.kit.MakeWindow(1, 3, 80, 25, false, true, false, 0x1E, 0x1E, 0x1E, ""));
+  ASSERT_TRUE(fp.kit.DisplayWindow());
+  WriteLabelRows(fp.kit);
+  ASSERT_TRUE(fp.kit.MakeWindow(49, 14, 78, 25, true, true, true, 0x30, 0x30, 0x30, ""));
+  ASSERT_TRUE(fp.kit.DisplayWindow());
+  fp.kit.FastWrite("OK (F9)", 20, 55, 0x30);
+  fp.Keys("click:7,10 click:3,20 click:20,56 click:2,79 x");
+  EXPECT_EQ(fp.kit.ReadKey(), keys::F9);   // the dialog's own label
+  EXPECT_EQ(fp.kit.ReadKey(), keys::Esc);  // the bar row's exit label
+  EXPECT_EQ(fp.kit.ReadKey(), KeyForChar('x'));
+}
+
 TEST(KeyLabels, TheRightButtonAndDoubleClicks) {
   FakePlatform fp;
   WriteLabelRows(fp.kit);

@@ -7,8 +7,9 @@
 
 #include "core/numbers.h"
 #include "platform/text_kit.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -107,11 +108,8 @@ TEST_F(ControlFixture, EveryF7CheckInItsOrder) {
     if (c.setup) c.setup(design);
     fresh.Keys(c.keys);
     EXPECT_THROW(BodePlotControl(design, fresh.platform), ScriptEnded) << c.what;
-    for (const char* w : kF7Warnings) {
-      EXPECT_EQ(fresh.ScreenContains(w), c.warning != nullptr && std::string(w) == c.warning)
-          << c.what << ": " << w << "\n"
-          << fresh.Screen();
-    }
+    EXPECT_EQ(WarningOnScreen(fresh.kit.screen()), c.warning ? Warning(c.warning) : "") << c.what << "\n"
+                                                                                         << fresh.Screen();
     EXPECT_EQ(fresh.graphics.PixelAbsolute(89, 200) == 4, c.warning == nullptr) << c.what;
   }
 }

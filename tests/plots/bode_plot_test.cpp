@@ -12,6 +12,7 @@
 #include "plots/plots.h"
 #include "support/fake_platform.h"
 #include "support/printer_setting.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -396,7 +397,7 @@ TEST_F(BodeFixture, AFailedPrintWarnsAfterThePlotReturns) {
   fp.Keys("F1 Esc");
   EXPECT_THROW(BodePlot(d, fp.platform, "0", "3", "0", "1.2"), ScriptEnded);
   EXPECT_FALSE(fp.terminal.GraphicsShown());
-  EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
+  EXPECT_EQ(WarningOnScreen(fp.kit.screen()), Warning("Cannot print the screen: printer not ready"));
 }
 
 // The hard copy is more than a pipe holds: a command that never reads must not hold the

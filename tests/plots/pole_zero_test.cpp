@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "plots/plots.h"
-#include "shell/commands.h"
+#include "ui/commands.h"
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 
 namespace talverne {
 namespace {
@@ -68,8 +69,8 @@ struct PoleZeroFixture : testing::Test {
     d.D1[i] = D1;
     d.D0[i] = D0;
   }
-  Pixels Plot(int command, const char* keys = "Esc") {
-    d.PoleZeroDomain = command == 53 ? 1 : 0;
+  Pixels Plot(Command command, const char* keys = "Esc") {
+    d.PoleZeroDomain = command == Command::ZPoleZero ? 1 : 0;
     fp.Keys(keys);
     PoleZeroPlot(d, fp.platform, command);
     return MarkerPixels(fp.graphics);
@@ -106,21 +107,21 @@ TEST_F(PoleZeroFixture, FirstOrderLowPassShowsOnePoleAndNoZero) {
   d.K1[1] = 0;
   d.K0[1] = 1000;
   d.Wo[1] = 1000;
-  EXPECT_EQ(Plot(52), Cross(kXc - kR, kYc));
+  EXPECT_EQ(Plot(Command::SPoleZero), Cross(kXc - kR, kYc));
 }
 
 TEST_F(PoleZeroFixture, HighPassDoubleZeroAtTheOriginIsHidden) {
   d.StageCount = 1;
   SecondOrderS(1, 1, 0, 0, 1 / std::sqrt(2.0), 1000);
   // Poles at 1000 (-cos 45 +- j sin 45): 183 * 0.7071 = 129.4 pixels from the centre.
-  EXPECT_EQ(Plot(52), Union({Cross(kXc - 129, kYc + 129), Cross(kXc - 129, kYc - 129)}));
+  EXPECT_EQ(Plot(Command::SPoleZero), Union({Cross(kXc - 129, kYc + 129), Cross(kXc - 129, kYc - 129)}));
 }
 
 TEST_F(PoleZeroFixture, LargerOfTwoRealPolesSetsTheScale) {
   d.StageCount = 1;
   // s^2 + 5000 s + 4e6: poles at -1000 and -4000; an all-pole numerator.
   SecondOrderS(1, 0, 0, 4e6, 0.4, 2000);
-  EXPECT_EQ(Plot(52), Union({Cross(kXc - kR, kYc), Cross(kXc - 46, kYc)}));  // 183 / 4 = 45.75
+  EXPECT_EQ(Plot(Command::SPoleZero), Union({Cross(kXc - kR, kYc), Cross(kXc - 46, kYc)}));  // 183 / 4 = 45.75
 }
 
 TEST_F(PoleZeroFixture, RootsWithoutAValueAreLeftOut) {
@@ -130,14 +131,14 @@ TEST_F(PoleZeroFixture, RootsWithoutAValueAreLeftOut) {
   d.StageOrder[2] = 1;
   d.K0[2] = 500;
   d.Wo[2] = 500;
-  EXPECT_EQ(Plot(52), Cross(kXc - kR, kYc));
+  EXPECT_EQ(Plot(Command::SPoleZero), Cross(kXc - kR, kYc));
 }
 
 TEST_F(PoleZeroFixture, UnitCircleRunsThroughZerosOnIt) {
   d.StageCount = 1;
   // Zeros at 0.6 +- j0.8 on the unit circle, poles at 0.5 e^(+-j pi/4) inside it.
   StageZ(1, 2, 1, -1.2, 1, 1, -std::sqrt(0.5), 0.25);
-  const Pixels shown = Plot(53);
+  const Pixels shown = Plot(Command::ZPoleZero);
   const int zx = kXc + 110, zy1 = kYc + 146, zy2 = kYc - 146;  // 183 * 0.6 = 109.8, 183 * 0.8 = 146.4
   const Pixels ring1 = Ring(zx, zy1), ring2 = Ring(zx, zy2);
   for (const auto& p : Union({ring1, ring2})) EXPECT_TRUE(shown.count(p)) << p.first << "," << p.second;
@@ -158,7 +159,7 @@ TEST_F(PoleZeroFixture, ZPlaneUsesEachStagesOwnD2) {
   // A stage normalized with D0 = 1 (D2 = 4): poles at 0.5 e^(+-j pi/4), not on the unit circle.
   d.StageCount = 1;
   StageZ(1, 2, 1, -1.2, 1, 4, -4 * std::sqrt(0.5), 1);
-  const Pixels scaled = Plot(53);
+  const Pixels scaled = Plot(Command::ZPoleZero);
   FakePlatform other;
   DesignState n = d;
   n.N2[1] = 1;
@@ -166,7 +167,7 @@ TEST_F(PoleZeroFixture, ZPlaneUsesEachStagesOwnD2) {
   n.D1[1] = -std::sqrt(0.5);
   n.D0[1] = 0.25;
   other.Keys("Esc");
-  PoleZeroPlot(n, other.platform, 53);
+  PoleZeroPlot(n, other.platform, Command::ZPoleZero);
   EXPECT_EQ(scaled, MarkerPixels(other.graphics));
   // The poles lie halfway out: 183 * 0.5 * cos 45 = 64.7.
   EXPECT_TRUE(scaled.count({kXc + 65 + 3, kYc + 65 + 3}));
@@ -175,7 +176,7 @@ TEST_F(PoleZeroFixture, ZPlaneUsesEachStagesOwnD2) {
 TEST_F(PoleZeroFixture, FirstOrderZStageIsFirstOrder) {
   d.StageCount = 1;
   StageZ(1, 1, 0, 1, 1, 0, 1, -0.4);  // zero at -1, pole at 0.4
-  const Pixels shown = Plot(53);
+  const Pixels shown = Plot(Command::ZPoleZero);
   const Pixels markers = Union({Ring(kXc - kR, kYc), Cross(kXc + 73, kYc)});  // 183 * 0.4 = 73.2
   for (const auto& p : markers) EXPECT_TRUE(shown.count(p)) << p.first << "," << p.second;
 }
@@ -184,7 +185,7 @@ TEST_F(PoleZeroFixture, EveryRootAtTheOriginDrawsAxesAndCaptionsOnly) {
   d.StageCount = 2;
   StageZ(1, 2, 1, 0, 0, 1, 0, 0);
   StageZ(2, 1, 0, 1, 0, 0, 1, 0);
-  EXPECT_TRUE(Plot(53).empty());
+  EXPECT_TRUE(Plot(Command::ZPoleZero).empty());
   EXPECT_EQ(fp.graphics.PixelAbsolute(kXc, 300), 14);  // the imaginary axis
   EXPECT_EQ(fp.graphics.PixelAbsolute(100, kYc), 14);  // the real axis
   EXPECT_EQ(fp.graphics.PixelAbsolute(19, 200), 4);    // the frame
@@ -198,17 +199,17 @@ TEST_F(PoleZeroFixture, DomainCaptionFollowsTheCommand) {
       for (int dx = 0; dx < 72; ++dx) n += fp.graphics.PixelAbsolute(x + dx, y + dy) == 14;
     return n;
   };
-  Plot(52);
+  Plot(Command::SPoleZero);
   EXPECT_GT(captionPixels(499, 79), 20);  // "S Domain" at the right
   EXPECT_EQ(captionPixels(48, 79), 0);
-  Plot(53);
+  Plot(Command::ZPoleZero);
   EXPECT_EQ(captionPixels(499, 79), 0);
   EXPECT_GT(captionPixels(48, 79), 20);  // "Z Domain" at the left
 }
 
 TEST_F(PoleZeroFixture, CaptionsStandAtTheirFractionsOfTheScreen) {
   d.StageCount = 0;
-  Plot(52);
+  Plot(Command::SPoleZero);
   // Positions are fractions of the largest x (639) and y (479), truncated; the captions
   // are in the stroked font at size 4.
   struct Caption {
@@ -258,8 +259,8 @@ TEST_F(PoleZeroFixture, CaptionsStandAtTheirFractionsOfTheScreen) {
 TEST_F(PoleZeroFixture, F1PrintsEachTimeAndOtherKeysAreIgnored) {
   d.StageCount = 1;
   SecondOrderS(1, 1, 0, 0, 0.7, 1000);
-  const Pixels first = Plot(52, "a Enter Esc");
-  Plot(52, "F1 x F1 Esc");
+  const Pixels first = Plot(Command::SPoleZero, "a Enter Esc");
+  Plot(Command::SPoleZero, "F1 x F1 Esc");
   ASSERT_EQ(fp.printer.jobs.size(), 2u);
   EXPECT_EQ(fp.printer.jobs[0].kind, PrintJobKind::HardCopy);
   EXPECT_EQ(MarkerPixels(fp.graphics), first);  // the plot stays
@@ -270,9 +271,9 @@ TEST_F(PoleZeroFixture, AFailedPrintWarnsAfterThePlot) {
   d.StageCount = 1;
   SecondOrderS(1, 1, 0, 0, 0.7, 1000);
   fp.printer.fail = true;
-  EXPECT_THROW(Plot(52, "F1 Esc"), ScriptEnded);  // the warning waits for its Esc
+  EXPECT_THROW(Plot(Command::SPoleZero, "F1 Esc"), ScriptEnded);  // the warning waits for its Esc
   EXPECT_FALSE(fp.terminal.GraphicsShown());
-  EXPECT_TRUE(fp.ScreenContains("Cannot print the screen"));
+  EXPECT_EQ(WarningOnScreen(fp.kit.screen()), Warning("Cannot print the screen: printer not ready"));
 }
 
 }  // namespace

@@ -21,22 +21,10 @@
 #include "files/design_file.h"
 #include "platform/memory_terminal.h"
 #include "shell/program.h"
+#include "support/watched_terminal.h"
 
 namespace talverne {
 namespace {
-
-struct Hang {};
-struct WatchedTerminal : MemoryTerminal {
-  bool KeyPressed() override {
-    if (++tests > 5'000'000) throw Hang{};
-    return MemoryTerminal::KeyPressed();
-  }
-  void Delay(int ms) override {
-    MemoryTerminal::Delay(ms);
-    if (NowMs() > 24LL * 3600 * 1000) throw Hang{};
-  }
-  long long tests = 0;
-};
 
 class Grammar {
  public:

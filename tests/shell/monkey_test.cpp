@@ -13,26 +13,11 @@
 #include "core/design_state.h"
 #include "platform/memory_terminal.h"
 #include "shell/program.h"
+#include "support/watched_terminal.h"
 #include "support/fake_platform.h"
 
 namespace talverne {
 namespace {
-
-// A program that polls without ever reading a key would run forever on the virtual clock.
-struct Hang {
-  long long ms;
-};
-struct WatchedTerminal : MemoryTerminal {
-  bool KeyPressed() override {
-    if (++tests > 5'000'000) throw Hang{NowMs()};
-    return MemoryTerminal::KeyPressed();
-  }
-  void Delay(int ms) override {
-    MemoryTerminal::Delay(ms);
-    if (NowMs() > 24LL * 3600 * 1000) throw Hang{NowMs()};
-  }
-  long long tests = 0;
-};
 
 // Keys a user at the menu and in the windows would press, weighted toward the ones that
 // move around and open things, and clicks: half of them on the menu bar's row.

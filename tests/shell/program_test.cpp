@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.h"
+#include "support/warning_probe.h"
 #include "support/scratch_dir.h"
 
 namespace talverne {
@@ -95,17 +96,13 @@ TEST(Program, EveryCommandThatNeedsADesignWarnsOnAFreshStart) {
   for (const WarningCase& c : kFreshStartWarnings) {
     ProgramRun run(c.keys);
     ASSERT_TRUE(run.keysRanOut) << c.keys;
-    // Centred in the 59 columns of the warning window's row 3 (screen row 13).
-    const std::string row = run.fp.Text(13, 11, 59);
-    const std::string expected = Centre(c.warning, 59);
-    EXPECT_EQ(row, expected) << c.keys << "\n" << run.fp.Screen();
-    EXPECT_NE(run.fp.Screen().find("WARNING"), std::string::npos) << c.keys;
+    EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning(c.warning)) << c.keys << "\n" << run.fp.Screen();
   }
 }
 
 TEST(Program, AWarningClosesOnlyOnEsc) {
   ProgramRun open("c s Enter Space x");
-  EXPECT_EQ(open.fp.Text(13, 11, 59), Centre("Nothing designed yet!", 59));
+  EXPECT_EQ(WarningOnScreen(open.fp.kit.screen()), Warning("Nothing designed yet!"));
   ProgramRun closed("c s Esc");
   EXPECT_EQ(closed.fp.Screen().find("Nothing designed yet!"), std::string::npos) << closed.fp.Screen();
 }
@@ -156,7 +153,7 @@ TEST(Program, CommandsCheckTheKindOfDesign) {
     ProgramRun run(std::string(c.design) + c.command);
     ASSERT_TRUE(run.keysRanOut) << c.command;
     ASSERT_NE(run.d.Approximation, Approximation::None) << c.design << "\n" << run.fp.Screen();
-    EXPECT_EQ(run.fp.Text(13, 11, 59), Centre(c.warning, 59)) << c.command << "\n" << run.fp.Screen();
+    EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning(c.warning)) << c.command << "\n" << run.fp.Screen();
   }
 }
 
@@ -195,7 +192,7 @@ TEST(Program, SaveAsWritesExactlyTheTypedName) {
 
 TEST(Program, SaveRefusesANameTooLongForDos) {
   ProgramRun run(std::string(kContinuousLowPass) + "Alt-F s Ctrl-Y \"LONGNAME9\" Enter");
-  EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad Filename", 59)) << run.fp.Screen();
+  EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning("Bad Filename")) << run.fp.Screen();
   EXPECT_TRUE(run.fp.files.files.empty());
 }
 
@@ -221,7 +218,7 @@ TEST(Program, OpeningADesignReopensTheWindowThatFitsIt) {
 
 TEST(Program, OpeningAMissingFileSaysBadFile) {
   ProgramRun run("Alt-F o Ctrl-Y \"NONE.fil\" Enter");
-  EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad file", 59)) << run.fp.Screen();
+  EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning("Bad file")) << run.fp.Screen();
 }
 
 TEST(Program, AnOpenThatLoadsNothingLeavesTheDesignUntitled) {
@@ -308,7 +305,7 @@ TEST(Program, RcCommandsRefuseMoreThanFifteenStages) {
     // The coefficient window opened by the load refuses a design this large; Esc closes it.
     OpenedRun run(StoredDesign(FilterType::LowPass, Approximation::User, c.stages), std::string("Esc ") + c.keys);
     if (*c.warning) {
-      EXPECT_EQ(run.fp.Text(13, 11, 59), Centre(c.warning, 59)) << c.keys << "\n" << run.fp.Screen();
+      EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning(c.warning)) << c.keys << "\n" << run.fp.Screen();
       EXPECT_EQ(run.d.CircuitType, CircuitType::None);
     } else {
       EXPECT_TRUE(run.fp.ScreenContains(" RC Biquads ")) << run.fp.Screen();
@@ -357,7 +354,7 @@ TEST(Program, NetlistsRefuseACircuitThatNoLongerFitsTheDesign) {
     SCOPED_TRACE(c.keys);
     ProgramRun run(c.keys + c.netlist);
     ASSERT_NE(run.d.CircuitType, CircuitType::None) << run.fp.Screen();
-    EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("The circuit does not fit the design; implement it again", 59))
+    EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning("The circuit does not fit the design; implement it again"))
         << run.fp.Screen();
     EXPECT_TRUE(run.fp.files.files.empty());
   }
@@ -387,7 +384,7 @@ TEST(Program, EqualizerSectionsDoNotOutliveTheStagesTheyWereComputedFor) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.change);
     ProgramRun run(computed + c.change + append);
-    EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad spec", 59)) << run.fp.Screen();
+    EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning("Bad spec")) << run.fp.Screen();
     EXPECT_EQ(run.d.StageCount, c.stages);
   }
   // A non-standard design of three stages, equalized, then optimized again with two.
@@ -395,7 +392,7 @@ TEST(Program, EqualizerSectionsDoNotOutliveTheStagesTheyWereComputedFor) {
       "Alt-S n \"3\" Enter \"100\" Enter \"1\" Enter \"1\" Enter Enter \"3\" Enter Enter \"40\" Enter F4 Esc "
       "Alt-S d \"1\" Enter \"0\" Enter \"1\" F1 Esc Alt-S n Ctrl-Y \"2\" F4 Esc ";
   ProgramRun optimized(nonStandard + append);
-  EXPECT_EQ(optimized.fp.Text(13, 11, 59), Centre("Bad spec", 59)) << optimized.fp.Screen();
+  EXPECT_EQ(WarningOnScreen(optimized.fp.kit.screen()), Warning("Bad spec")) << optimized.fp.Screen();
   EXPECT_EQ(optimized.d.StageCount, 2);
 }
 
@@ -441,7 +438,7 @@ TEST(Program, NetlistNamesFollowTheDesignName) {
     if (*c.written) {
       EXPECT_EQ(run.fp.files.files.count(c.written), 1u) << run.fp.Screen();
     } else {
-      EXPECT_EQ(run.fp.Text(13, 11, 59), Centre("Bad file name", 59)) << run.fp.Screen();
+      EXPECT_EQ(WarningOnScreen(run.fp.kit.screen()), Warning("Bad file name")) << run.fp.Screen();
     }
   }
 }

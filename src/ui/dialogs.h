@@ -55,7 +55,8 @@ struct EditKeyBinding {
 // Adds the bindings in order; a refused one ends the program through FatalError.
 void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings);
 // F1..F7 -> 21..27, Up -> 28, Down -> 29.
-void RegisterEditKeys(TextKit& kit);
+std::span<const EditKeyBinding> StandardEditKeys();
+void RegisterEditKeys(TextKit& kit);  // binds StandardEditKeys()
 
 // Last "." among the first 16 characters; dotPos is left unchanged when there is none.
 void FindLastDot(std::string_view name, int& dotPos, bool& found);

@@ -1,4 +1,4 @@
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -174,6 +174,15 @@ TEST_F(FilePickTest, EscGivesAnEmptyResultWithoutWarning) {
   EXPECT_EQ(FilePick(fp.kit, true, "A.fil", " Save As: ", "*.fil"), "");
   EXPECT_TRUE(fp.terminal.Sounds().empty());
   EXPECT_EQ(fp.kit.WindowCount(), 1);
+}
+
+// With the arrows of the window below still bound, a click beside the name (the dialog's
+// last column) is no key: no pick list opens, typing goes on.
+TEST_F(FilePickTest, AClickBesideTheNameOpensNoPickList) {
+  RegisterEditKeys(fp.kit);
+  fp.Keys("click:7,69 \"new.fil\" Enter");
+  EXPECT_EQ(FilePick(fp.kit, true, "", " Save As: ", "*.fil"), "new.fil");
+  EXPECT_EQ(fp.terminal.PendingKeys(), 0);
 }
 
 TEST_F(FilePickTest, TypedNameIsTheResult) {

@@ -1,10 +1,11 @@
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/file_names.h"
+#include "ui/file_names.h"
+#include "ui/form.h"
 
 namespace talverne {
 
@@ -159,17 +160,20 @@ std::string AskFileName(TextKit& kit, bool prompt, std::string_view defaultText,
   }
 
   OpenWindow(kit, "FW", 25, 6, 70, 8, true, 0x07, 0x07, 0x07, header);
-  bool escaped = false;
+  // The keys bound are those of the window below: they end the edit and it begins again.
+  static constexpr FormField kNameField[] = {{7, 26, 43, 43}};
+  Form form(kit, kNameField, {}, 0x7E, 0x7E);
+  FormEvent event = FormEvent::Other;
   do {
-    kit.Edit("", 7, 26, 43, 0x1E, 0x7E, 0x7E, escaped, work);
-    if (work.empty() && !escaped) {
-      kit.SetLastEditCommand(0);  // keeps the dialog open to show the picked name
+    event = form.Edit(work);
+    if (work.empty() && event != FormEvent::Escape) {
+      event = FormEvent::Other;  // keeps the dialog open to show the picked name
       work = PickFile(kit, mask, pickFailed);
-    } else if (!escaped && kit.LastEditCommand() == kCmdEnter) {
+    } else if (event == FormEvent::Enter) {
       pickFailed = false;  // a name given after a failed pick stands on its own
     }
-  } while (!(kit.LastEditCommand() == kCmdEnter || escaped));
-  if (escaped) work.clear();
+  } while (event != FormEvent::Enter && event != FormEvent::Escape);
+  if (event == FormEvent::Escape) work.clear();
   CloseWindow(kit);
   if (pickFailed) {
     ShowWarning(kit, "Bad file");
@@ -186,16 +190,18 @@ void AddEditKeys(TextKit& kit, std::span<const EditKeyBinding> bindings) {
   }
 }
 
-void RegisterEditKeys(TextKit& kit) {
+std::span<const EditKeyBinding> StandardEditKeys() {
   static constexpr EditKeyBinding kBindings[] = {
-      {21, keys::F1, "Error Adding Command F1"}, {22, keys::F2, "Error Adding Command F2"},
-      {23, keys::F3, "Error Adding Command F3"}, {24, keys::F4, "Error Adding Command F4"},
-      {25, keys::F5, "Error Adding Command F5"}, {26, keys::F6, "Error Adding Command F6"},
-      {27, keys::F7, "Error Adding Command F7"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
+      {kCmdF1, keys::F1, "Error Adding Command F1"}, {kCmdF1 + 1, keys::F2, "Error Adding Command F2"},
+      {kCmdF1 + 2, keys::F3, "Error Adding Command F3"}, {kCmdF1 + 3, keys::F4, "Error Adding Command F4"},
+      {kCmdF1 + 4, keys::F5, "Error Adding Command F5"}, {kCmdF1 + 5, keys::F6, "Error Adding Command F6"},
+      {kCmdF1 + 6, keys::F7, "Error Adding Command F7"}, {kCmdUp, keys::Up, "Error Adding Up Key"},
       {kCmdDown, keys::Down, "Error Adding Down Key"},
   };
-  AddEditKeys(kit, kBindings);
+  return kBindings;
 }
+
+void RegisterEditKeys(TextKit& kit) { AddEditKeys(kit, StandardEditKeys()); }
 
 void FindLastDot(std::string_view name, int& dotPos, bool& found) {
   found = false;

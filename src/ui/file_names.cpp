@@ -1,10 +1,10 @@
-#include "shell/file_names.h"
+#include "ui/file_names.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "platform/files.h"
-#include "shell/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {
