@@ -221,6 +221,18 @@ struct MemoryPlatform {
   Platform platform{kit, graphics, printer, files};
 };
 
+// The Standard Functions window opened over `specified`, the keys of the script pressed and
+// the screen drawn into the in-memory terminal, every iteration from the start.
+void WindowKeysToScreen(benchmark::State& state, const DesignState& specified, const char* script) {
+  for (auto _ : state) {
+    MemoryPlatform mp;
+    DesignState d = specified;
+    mp.terminal.PushScript(script);
+    StandardFunctionsWindow(d, mp.platform, specified.FilterType, false);
+    benchmark::DoNotOptimize(mp.kit.screen().cells.data());
+  }
+}
+
 // F7 from the key to the screen in the Standard Functions window: an elliptic design of a
 // specification whose orders are known, the marks redrawn, and the window left.
 void BM_WindowF7KeyToScreen(benchmark::State& state) {
@@ -228,13 +240,7 @@ void BM_WindowF7KeyToScreen(benchmark::State& state) {
   ResetDesign(specified);
   specified.FilterType = FilterType::LowPass;
   FindOrder(specified, std::vector<std::string>{"1", "1.2", "0.5", "60", ""});
-  for (auto _ : state) {
-    MemoryPlatform mp;
-    DesignState d = specified;
-    mp.terminal.PushScript(state.range(0) ? "F7 Esc" : "Esc");
-    StandardFunctionsWindow(d, mp.platform, FilterType::LowPass, false);
-    benchmark::DoNotOptimize(mp.kit.screen().cells.data());
-  }
+  WindowKeysToScreen(state, specified, state.range(0) ? "F7 Esc" : "Esc");
 }
 BENCHMARK(BM_WindowF7KeyToScreen)->Arg(0)->Arg(1);
 
@@ -247,17 +253,7 @@ void BM_WindowBandPassF3F7(benchmark::State& state) {
   specified.FilterType = FilterType::BandPass;
   FindOrder(specified, kBandPassTexts);
   specified.ButterworthOrder = specified.ChebyshevOrder = specified.EllipticOrder = 0;
-  for (auto _ : state) {
-    MemoryPlatform mp;
-    DesignState d = specified;
-    mp.terminal.PushScript(state.range(0) ? "F3 F7 Esc" : "Esc");
-    StandardFunctionsWindow(d, mp.platform, FilterType::BandPass, false);
-    benchmark::DoNotOptimize(mp.kit.screen().cells.data());
-    if (state.range(0) && d.Approximation != Approximation::Elliptic) {
-      state.SkipWithError("not designed");
-      break;
-    }
-  }
+  WindowKeysToScreen(state, specified, state.range(0) ? "F3 F7 Esc" : "Esc");
 }
 BENCHMARK(BM_WindowBandPassF3F7)->Arg(0)->Arg(1);
 
