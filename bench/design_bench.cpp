@@ -7,16 +7,16 @@
 
 #include "design/achieved.h"
 #include "design/order_estimation.h"
-#include "design/special_functions.h"
 #include "design/synthesis.h"
+#include "numerics/response.h"
+#include "numerics/special_functions.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/memory_terminal.h"
 #include "platform/printer.h"
 #include "platform/text_kit.h"
-#include "plots/response.h"
-#include "ui/commands.h"
 #include "shell/program.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {
@@ -49,7 +49,7 @@ void FindOrderAndDesign(benchmark::State& state, FilterType type, std::vector<st
     DesignState d;
     ResetDesign(d);
     d.FilterType = type;
-    FindOrder(d, texts);
+    (void)FindOrder(d, texts);
     d.Approximation = approximation;
     const DesignOutcome outcome = DesignStandard(d, approximation);
     if (outcome.result != DesignResult::Ok || d.Order != expectedOrder) {
@@ -80,10 +80,10 @@ DesignState BandPass(Approximation approximation) {
   DesignState d;
   ResetDesign(d);
   d.FilterType = FilterType::BandPass;
-  FindOrder(d, kBandPassTexts);
+  (void)FindOrder(d, kBandPassTexts);
   if (approximation != Approximation::None) {
     d.Approximation = approximation;
-    DesignStandard(d, approximation);
+    (void)DesignStandard(d, approximation);
   }
   return d;
 }
@@ -93,7 +93,7 @@ void FindOrderAndDesignBandPass(benchmark::State& state, Approximation approxima
     DesignState d;
     ResetDesign(d);
     d.FilterType = FilterType::BandPass;
-    FindOrder(d, kBandPassTexts);
+    (void)FindOrder(d, kBandPassTexts);
     d.Approximation = approximation;
     if (DesignStandard(d, approximation).result != DesignResult::Ok) {
       state.SkipWithError("not designed");
@@ -176,7 +176,7 @@ void BM_MeasureAchievedBandPassOrder30(benchmark::State& state) {
   ResetDesign(d);
   d.FilterType = FilterType::BandPass;
   d.DataType = state.range(0) ? DataType::Sampled : DataType::Continuous;
-  FindOrder(d, std::vector<std::string>{"0.95", "1", "2", "2.1", "0.5", "127", state.range(0) ? "200" : ""});
+  (void)FindOrder(d, std::vector<std::string>{"0.95", "1", "2", "2.1", "0.5", "127", state.range(0) ? "200" : ""});
   d.Approximation = Approximation::Elliptic;
   if (DesignStandard(d, Approximation::Elliptic).result != DesignResult::Ok || d.Order != 30) {
     state.SkipWithError("not the intended design");
@@ -198,7 +198,7 @@ void BM_MeasureAchievedBandPass(benchmark::State& state) {
   d.DataType = state.range(0) ? DataType::Sampled : DataType::Continuous;
   std::vector<std::string> texts = kBandPassTexts;
   if (state.range(0)) texts.back() = "50";
-  FindOrder(d, texts);
+  (void)FindOrder(d, texts);
   d.Approximation = Approximation::Elliptic;
   if (DesignStandard(d, Approximation::Elliptic).result != DesignResult::Ok || d.Order != 14) {
     state.SkipWithError("not the intended design");
@@ -239,7 +239,7 @@ void BM_WindowF7KeyToScreen(benchmark::State& state) {
   DesignState specified;
   ResetDesign(specified);
   specified.FilterType = FilterType::LowPass;
-  FindOrder(specified, std::vector<std::string>{"1", "1.2", "0.5", "60", ""});
+  (void)FindOrder(specified, std::vector<std::string>{"1", "1.2", "0.5", "60", ""});
   WindowKeysToScreen(state, specified, state.range(0) ? "F7 Esc" : "Esc");
 }
 BENCHMARK(BM_WindowF7KeyToScreen)->Arg(0)->Arg(1);
@@ -251,7 +251,7 @@ void BM_WindowBandPassF3F7(benchmark::State& state) {
   DesignState specified;
   ResetDesign(specified);
   specified.FilterType = FilterType::BandPass;
-  FindOrder(specified, kBandPassTexts);
+  (void)FindOrder(specified, kBandPassTexts);
   specified.ButterworthOrder = specified.ChebyshevOrder = specified.EllipticOrder = 0;
   WindowKeysToScreen(state, specified, state.range(0) ? "F3 F7 Esc" : "Esc");
 }

@@ -49,7 +49,7 @@ void NonStandardSixPoints(benchmark::State& state, const char* stages) {
     d->NsStageText = stages;
     d->InterpolationMode = 2;
     const NsPlan plan = CheckNonStandard(*d, rows);
-    status = ComputeNonStandard(*d, plan, &count);
+    status = ComputeNonStandard(*d, plan, &count).status;
     benchmark::DoNotOptimize(d->Wo[1]);
   }
   Report(state, count);
@@ -108,9 +108,9 @@ void BM_Equalizer10SectionsOnChebyshev10(benchmark::State& state) {
   design->FilterType = FilterType::LowPass;
   design->FreqUnitScale = 1000.0;
   const std::vector<std::string> texts = {"1", "1.5", "0.5", "64", ""};
-  FindOrder(*design, texts);
+  (void)FindOrder(*design, texts);
   design->Approximation = Approximation::Chebyshev;
-  DesignStandard(*design, Approximation::Chebyshev);
+  (void)DesignStandard(*design, Approximation::Chebyshev);
   OptCounters count;
   double spreadBefore = 0.0, spreadAfter = 0.0;
   for (auto _ : state) {
@@ -133,8 +133,8 @@ std::unique_ptr<OptProblem> Magnitude15() {
   p->OptModel = 1;
   p->VarCount = 75;
   p->OutputCount = 21;
-  p->Const[1] = 500.0;
-  for (int j = 1; j <= 21; ++j) p->Const[j + 1] = 200.0 + 390.0 * (j - 1);
+  p->magnitude.r = 500.0;
+  for (int j = 1; j <= 21; ++j) p->magnitude.w[j] = static_cast<double>(kRadPerHz * (200.0 + 390.0 * (j - 1)));
   for (int i = 1; i <= 75; ++i) p->X[i] = i;
   return p;
 }
@@ -174,8 +174,8 @@ BENCHMARK(BM_MagnitudeModelOneStage);
 void BM_MagnitudeModelFullInDouble(benchmark::State& state) {
   auto p = Magnitude15();
   std::vector<double> w(22), out(22);
-  for (int j = 1; j <= 21; ++j) w[j] = 6.2831853 * p->Const[j + 1];
-  const double r = p->Const[1];
+  for (int j = 1; j <= 21; ++j) w[j] = p->magnitude.w[j];
+  const double r = p->magnitude.r;
   for (auto _ : state) {
     for (int j = 1; j <= 21; ++j) {
       double G = 1.0;
@@ -196,11 +196,10 @@ BENCHMARK(BM_MagnitudeModelFullInDouble);
 std::unique_ptr<OptProblem> Delay19() {
   auto p = std::make_unique<OptProblem>();
   p->OptModel = 2;
-  p->Const[1] = 0;
-  p->Const[2] = 19;
-  p->Const[3] = 25;
-  p->Const[4] = 3000.0;
-  for (int t = 1; t <= 25; ++t) p->Const[4 + t] = 250.0 * t;
+  p->delay.sections = 19;
+  p->delay.freqCount = 25;
+  p->delay.r = 3000.0;
+  for (int t = 1; t <= 25; ++t) p->delay.w[t] = 250.0 * t;
   p->VarCount = 38;
   p->OutputCount = 1;
   for (int i = 1; i <= 38; ++i) p->X[i] = 0.6 + 0.05 * i;
@@ -212,11 +211,11 @@ BENCHMARK(BM_DelayModelFull);
 
 void BM_DelayModelFullInDouble(benchmark::State& state) {
   auto p = Delay19();
-  const double r = p->Const[4];
+  const double r = p->delay.r;
   for (auto _ : state) {
     double lo = 1e20, hi = -1e20;
     for (int t = 1; t <= 25; ++t) {
-      const double w = p->Const[4 + t];
+      const double w = p->delay.w[t];
       double D = 0.0;
       for (int j = 1; j <= 19; ++j) {
         const double Q = p->X[2 * j - 1], Wo = p->X[2 * j] * r;

@@ -5,8 +5,8 @@
 
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
-#include "plots/response.h"
+#include "numerics/response.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {
@@ -28,7 +28,7 @@ DesignState ThirtyStages() {
     d.K1[i] = i % 3 == 1 ? W / d.Q[i] : 0.0;
     d.K0[i] = i % 3 == 2 ? W * W : 0.0;
   }
-  TransformSToZ(d);
+  (void)TransformSToZ(d);
   d.PlotFreqMin = 10;
   d.PlotFreqMax = 20000;
   d.PlotFreqAxis = 1;

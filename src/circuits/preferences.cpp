@@ -1,8 +1,8 @@
 // The Preferences dialog: the s-to-z transformation and the switch model of the
 // switched-capacitor netlist.
 
-#include "coefficients/s_to_z.h"
 #include "core/design_state.h"
+#include "numerics/s_to_z.h"
 #include "ui/commands.h"
 #include "ui/dialogs.h"
 #include "ui/form.h"

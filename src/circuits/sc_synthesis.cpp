@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 namespace talverne {
@@ -137,6 +138,13 @@ bool ResizeUnitCapacitor(DesignState& d, double unit) {
     if (v > 0 && v < r) r = v;
   }
   const Real factor = unit / r;
+  // A size so large that a capacitor leaves the range of a double would put "inf" in the
+  // netlists; it is refused like any other bad size.
+  for (int i = 1; i <= d.StageCount; ++i) {
+    for (Column c : kCapacitors) {
+      if (!(std::fabs((d.*c)[i] * factor) <= std::numeric_limits<double>::max())) return false;
+    }
+  }
   for (int i = 1; i <= d.StageCount; ++i) {
     for (Column c : kCapacitors) (d.*c)[i] = static_cast<double>((d.*c)[i] * factor);
   }

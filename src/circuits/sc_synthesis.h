@@ -18,7 +18,7 @@ ScKind ScStageKind(const DesignState& d, int stage);
 
 // Ok, or the first stage whose ratios would divide by zero (D0, D2 or T = D2 + D1 + D0) or
 // take the root of a negative number; the stage table is then left exactly as it was.
-struct ScSynthesisResult {
+struct [[nodiscard]] ScSynthesisResult {
   bool ok = true;
   int badStage = 0;
 };
@@ -27,7 +27,8 @@ struct ScSynthesisResult {
 ScSynthesisResult SynthesizeScStages(DesignState& d);
 
 // Scales every capacitor of every stage so that the unit capacitor (the smallest positive
-// value of stage 1) becomes `unit`. False, and nothing changes, when unit is not above 0.
+// value of stage 1) becomes `unit`. False, and nothing changes, when unit is not above 0 or
+// would make a capacitor too large for a double.
 bool ResizeUnitCapacitor(DesignState& d, double unit);
 
 }  // namespace talverne

@@ -25,10 +25,10 @@
 #include "files/design_file.h"
 #include "files/file_problem.h"
 #include "files/reports.h"
+#include "numerics/response.h"
 #include "optimize/equalizer.h"
 #include "platform/graphics.h"
 #include "plots/plots.h"
-#include "plots/response.h"
 
 namespace talverne {
 namespace {
@@ -393,8 +393,12 @@ constexpr OptionSpec kResponseOptions[] = {{"--from", true},  {"--to", true},  {
 constexpr int kMaxResponsePoints = 1000000;
 constexpr const char* kBadLimitsText = "Bad plot limits or bad S/H freq.";
 
+// A value of the curve as the Bode plot places it: one without a row (the delay at a zero on
+// the unit circle, 0/0) runs along the floor of the plot, so it is written -inf, not -nan.
+std::string CurveValueText(long double v) { return std::isnan(v) ? "-inf" : RoundTripText(static_cast<double>(v)); }
+
 // Gain in dB, with a gain of exactly zero written as -inf rather than the plot's floor.
-std::string GainDbText(long double gain) { return gain == 0 ? "-inf" : RoundTripText(static_cast<double>(GainDb(gain))); }
+std::string GainDbText(long double gain) { return gain == 0 ? "-inf" : CurveValueText(GainDb(gain)); }
 
 // The Bode plot of the program, drawn off screen with the control window's defaults for
 // everything the options do not set.
@@ -416,11 +420,10 @@ int ResponsePng(const Context& c, DesignState& d, const CascadeOptions& cascade,
   if (!(d.PlotYMin < d.PlotYMax)) return c.Refuse(kBadLimitsText);
   const std::string xMin = FormatEngineeringLeft(d.PlotFreqMin, 9, 2), xMax = FormatEngineeringLeft(d.PlotFreqMax, 9, 2);
   const std::string yMin = FormatEngineeringLeft(d.PlotYMin, 9, 2), yMax = FormatEngineeringLeft(d.PlotYMax, 9, 2);
-  d.PlotFreqMin = fromHz;
-  d.PlotFreqMax = toHz;
-  d.SampleHoldFreq = static_cast<double>(cascade.sampleHoldFreq);
   auto g = std::make_unique<GraphicsDevice>();
-  DrawBodePlot(*g, d, xMin, xMax, yMin, yMax);
+  DrawBodePlot(*g, d,
+               {fromHz, toHz, d.PlotYMin, d.PlotYMax, static_cast<double>(cascade.sampleHoldFreq), xMin, xMax,
+                yMin, yMax});
   std::string bytes, reason;
   if (!EncodeGraphicsPng(*g, &bytes, &reason)) return c.Refuse(FileProblem(path, reason));
   return c.Write(path, bytes);
@@ -477,8 +480,7 @@ int ResponseCommand(const Context& c, const Options& o) {
     const long double phase = CascadeResponse(*d, cascade, ResponseQuantity::Phase, f);
     const long double delay = CascadeResponse(*d, cascade, ResponseQuantity::Delay, f);
     text += RoundTripText(static_cast<double>(f)) + separator + GainDbText(gain) + separator +
-            RoundTripText(static_cast<double>(WrapDegrees(phase))) + separator +
-            RoundTripText(static_cast<double>(delay)) + "\n";
+            CurveValueText(WrapDegrees(phase)) + separator + CurveValueText(delay) + "\n";
   }
   return c.Deliver(o.Value("-o"), text);
 }
@@ -487,7 +489,8 @@ int ResponseCommand(const Context& c, const Options& o) {
 
 constexpr OptionSpec kCircuitOptions[] = {{"--tow-thomas", false},  {"--akerberg-mossberg", false},
                                           {"--switched-capacitor", false}, {"--resistors", true},
-                                          {"--capacitors", true},   {"--netlist", true}};
+                                          {"--capacitors", true},   {"--netlist", true},
+                                          {"--unit-cap", true}};
 
 constexpr NamedValue<CircuitType> kCircuitFlags[] = {
     {"--tow-thomas", CircuitType::TowThomas},
@@ -524,6 +527,16 @@ int CircuitCommand(const Context& c, const Options& o) {
     if (!family) return c.Usage("unknown capacitor series " + *cap + " (E12 or E24)");
     capacitors = *family;
   }
+  std::optional<double> unitCap;
+  if (const std::string* text = o.Value("--unit-cap")) {
+    if (!switched) return c.Usage("--unit-cap sizes switched-capacitor circuits");
+    double farads = 0;
+    if (!ParseSiText(*text, &farads)) {
+      return c.Usage("cannot read --unit-cap '" + *text +
+                     "' as a capacitance in farads (a number with an optional p, n, u, m, k, M or G)");
+    }
+    unitCap = farads;
+  }
   const std::string* netlist = o.Value("--netlist");
   if (netlist != nullptr && netlist->empty()) return c.Usage("--netlist needs a file name");
   auto d = std::make_unique<DesignState>();
@@ -549,6 +562,8 @@ int CircuitCommand(const Context& c, const Options& o) {
   if (switched) {
     const ScSynthesisResult result = SynthesizeScStages(*d);
     if (!result.ok) return c.Refuse("Stage " + std::to_string(result.badStage) + " cannot be realized as a SC biquad");
+    // F1 of the SC Biquads window.
+    if (unitCap && !ResizeUnitCapacitor(*d, *unitCap)) return c.Refuse("Error in Unit Cap Size");
   } else {
     RcBaseMemory memory;
     SynthesizeRcStages(*d, memory);
@@ -604,7 +619,7 @@ int EqualizeCommand(const Context& c, const Options& o) {
   ComputeEqualizer(*d, d->EqLowerFreq, d->EqUpperFreq, d->EqStageCount);
   d->EqResultReady = 1;
   if (!SectionsUsable(*d, d->EqStageCount)) return c.Refuse("Bad spec");
-  AppendSections(*d, d->EqStageCount);
+  if (const TransformResult t = AppendSections(*d, d->EqStageCount); !t.ok) return c.Refuse(TransformFailureText(t));
   // As in the window: sections that would make the design unsavable are not appended.
   if (!DesignReopens(*d)) return c.Refuse(kResultOutOfRangeText);
   const std::string summary = "Delay spread before " + FormatFixed(d->EqResults[3], 10, 4) + " ms, after " +
@@ -639,12 +654,16 @@ const Subcommand kSubcommands[] = {
     {"response",
      "response FILE.fil --from F --to F [--points N] [--log] [--domain s|z|z-sh]\n"
      "         [--csv [-o OUT] | --png OUT.png [--phase|--delay]]\n"
-     "  Gain (dB), phase (degrees) and group delay (s) per frequency, or the Bode plot as PNG.\n",
+     "  Gain (dB), phase (degrees) and group delay (s) per frequency, or the Bode plot as PNG.\n"
+     "  A value the plot draws on its floor for want of one (the delay at a zero on the unit\n"
+     "  circle) is written -inf, as a zero gain is.\n",
      kResponseOptions, ResponseCommand},
     {"circuit",
      "circuit FILE.fil --tow-thomas|--akerberg-mossberg|--switched-capacitor\n"
-     "        [--resistors E12|E24|E96] [--capacitors E12|E24] [--netlist OUT]\n"
-     "  The component table; a netlist named *.SWC is written for SWITCAP, any other for Korvex.\n",
+     "        [--resistors E12|E24|E96] [--capacitors E12|E24] [--unit-cap C] [--netlist OUT]\n"
+     "  The component table; a netlist named *.SWC is written for SWITCAP, any other for Korvex.\n"
+     "  --unit-cap sizes a switched-capacitor circuit as the SC window's Resize (F1) does: its\n"
+     "  unit capacitor becomes C farads (1p or 1e-12); without it the capacitors are ratios to 1.\n",
      kCircuitOptions, CircuitCommand},
     {"report", "report FILE.fil\n  The printed design summary.\n", std::span<const OptionSpec>(), ReportCommand},
     {"equalize",
@@ -664,6 +683,11 @@ int TopUsage(std::ostream& s, int rc) {
 bool ParseFrequencyText(const std::string& text, double* hz) {
   std::string_view rest = text;
   if (rest.size() >= 2 && (rest.ends_with("Hz") || rest.ends_with("hz"))) rest.remove_suffix(2);
+  return ParseSiText(rest, hz);
+}
+
+bool ParseSiText(std::string_view text, double* value) {
+  std::string_view rest = text;
   double factor = 1.0;
   if (!rest.empty()) {
     constexpr std::pair<char, double> kPrefixes[] = {{'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6}, {'m', 1e-3},
@@ -676,10 +700,10 @@ bool ParseFrequencyText(const std::string& text, double* hz) {
       }
     }
   }
-  double value = 0;
-  if (rest.empty() || !ParsePlainNumber(rest, &value)) return false;
-  *hz = value * factor;
-  return std::isfinite(*hz);
+  double number = 0;
+  if (rest.empty() || !ParsePlainNumber(rest, &number)) return false;
+  *value = number * factor;
+  return std::isfinite(*value);
 }
 
 int RunCli(std::span<const std::string> args, FileSystem& files, std::ostream& out, std::ostream& err) {

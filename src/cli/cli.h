@@ -5,6 +5,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -18,8 +19,11 @@ inline constexpr int kCliUsage = 2;    // the command line itself could not be r
 // only through `files`; every output file is written whole or not at all.
 int RunCli(std::span<const std::string> args, FileSystem& files, std::ostream& out, std::ostream& err);
 
-// A frequency in hertz: a decimal number with an optional SI prefix p, n, u, m, k (or K),
-// M or G, optionally followed by "Hz". False for anything else or a non-finite value.
+// A decimal number with an optional SI prefix p, n, u, m, k (or K), M or G. False for
+// anything else or a non-finite value.
+bool ParseSiText(std::string_view text, double* value);
+
+// A frequency in hertz: as ParseSiText, optionally followed by "Hz".
 bool ParseFrequencyText(const std::string& text, double* hz);
 
 }  // namespace talverne

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "numerics/stage.h"
+#include "optimize/equalizer.h"
+
 namespace talverne {
 namespace {
 
@@ -18,13 +21,6 @@ ViewArrays ArraysOf(DesignState& d, TableView view) {
 
 }  // namespace
 
-void DropEqualizerSections(DesignState& d) {
-  if (d.EqStageCount <= 0) return;  // nothing computed waits there
-  for (int row = std::max<int>(d.StageCount + 1, 1); row <= kMaxStages; ++row) d.Q[row] = 0, d.Wo[row] = 0;
-  d.EqStageCount = 0;
-  d.EqResultReady = 0;
-}
-
 int SumOfStageOrders(const DesignState& d) {
   int order = 0;
   for (int i = 1; i <= StageSlotsInUse(d); ++i) order += d.StageOrder[i];
@@ -39,9 +35,9 @@ void InsertStage(DesignState& d, TableView view, int n) {
   }
   d.StageOrder[n] = 2;
   if (view == TableView::ZDomain) {
-    d.N2[n] = 0.5, d.N1[n] = 1, d.N0[n] = 1, d.D2[n] = 1, d.D1[n] = 1, d.D0[n] = 0.5;
+    PutZStage(d, n, {2, 0.5, 1, 1, 1, 1, 0.5});
   } else {
-    d.K2[n] = 0, d.K1[n] = 0, d.K0[n] = 1, d.Q[n] = 1, d.Wo[n] = 1;
+    PutSStage(d, n, {2, 0, 0, 1, 1, 1});
   }
   d.StageCount += 1;
   d.Order = static_cast<std::int16_t>(SumOfStageOrders(d));
@@ -78,15 +74,17 @@ bool IsStagePermutation(const DesignState& d, std::span<const int> newOrder) {
 
 bool ReorderStages(DesignState& d, std::span<const int> newOrder) {
   if (!IsStagePermutation(d, newOrder)) return false;
-  const DesignState old = d;
-  Slots<double> DesignState::*const arrays[] = {&DesignState::K2, &DesignState::K1, &DesignState::K0,
-                                                 &DesignState::Q,  &DesignState::Wo, &DesignState::N2,
-                                                 &DesignState::N1, &DesignState::N0, &DesignState::D2,
-                                                 &DesignState::D1, &DesignState::D0};
+  Slots<SStage> s;
+  Slots<ZStage> z;
+  for (int k = 1; k <= d.StageCount; ++k) {
+    s[k] = SStageAt(d, k);
+    z[k] = ZStageAt(d, k);
+  }
   for (int k = 1; k <= d.StageCount; ++k) {
     const int from = newOrder[static_cast<std::size_t>(k - 1)];
-    d.StageOrder[k] = old.StageOrder[from];
-    for (auto member : arrays) (d.*member)[k] = (old.*member)[from];
+    d.StageOrder[k] = static_cast<std::int16_t>(s[from].order);
+    PutSStage(d, k, s[from]);
+    PutZStage(d, k, z[from]);
   }
   return true;
 }

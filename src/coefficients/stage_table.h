@@ -5,8 +5,8 @@
 
 #include <span>
 
-#include "coefficients/s_to_z.h"
 #include "core/design_state.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 
@@ -14,12 +14,6 @@ namespace talverne {
 inline constexpr int kMaxShownStages = 15;
 
 int SumOfStageOrders(const DesignState& d);
-
-// Equalizer sections wait in the rows right behind the design's stages. Once the stages are
-// replaced, inserted or deleted other rows stand there, so the sections are dropped (to be
-// computed again) rather than appended or plotted from whatever the rows now hold. Without
-// computed sections (EqStageCount 0) nothing changes.
-void DropEqualizerSections(DesignState& d);
 
 // Makes room at n (1..StageCount+1) and puts there a second-order stage: in the s view
 // K2..Wo = 0, 0, 1, 1, 1; in the z view N2..D0 = 0.5, 1, 1, 1, 1, 0.5. StageCount and Order

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "design/order_estimation.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 

@@ -1,12 +1,13 @@
 #include "design/order_estimation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
 #include "core/numbers.h"
-#include "design/special_functions.h"
+#include "numerics/s_to_z.h"
+#include "numerics/special_functions.h"
 
 namespace talverne {
 
@@ -124,34 +125,23 @@ std::int16_t EstimateEllipticOrder(const DesignState& d, long double a, long dou
   return CappedOrder(order);
 }
 
-OrderResult FindOrder(DesignState& d, std::span<const std::string> fieldTexts) {
+namespace {
+
+// The specification's fields, in window field order (the clock last).
+std::span<double* const> SpecFields(DesignState& d, std::array<double*, 7>& store) {
+  if (IsBand(d.FilterType)) {
+    store = {&d.LowerStopBandCutoff, &d.LowerPassBandCutoff, &d.UpperPassBandCutoff, &d.UpperStopBandCutoff,
+             &d.PassBandRipple, &d.StopBandAtten, &d.ClockFreq};
+    return std::span<double* const>(store.data(), 7);
+  }
+  store = {&d.PassBandCutoff, &d.StopBandCutoff, &d.PassBandRipple, &d.StopBandAtten, &d.ClockFreq, nullptr, nullptr};
+  return std::span<double* const>(store.data(), 5);
+}
+
+// The edges and the clock are in hertz from here on.
+OrderResult EstimateOrders(DesignState& d) {
   const bool band = IsBand(d.FilterType);
-  // Window field order; the clock is always last.
-  double* const lowHigh[] = {&d.PassBandCutoff, &d.StopBandCutoff, &d.PassBandRipple, &d.StopBandAtten,
-                             &d.ClockFreq};
-  double* const bands[] = {&d.LowerStopBandCutoff, &d.LowerPassBandCutoff, &d.UpperPassBandCutoff,
-                           &d.UpperStopBandCutoff, &d.PassBandRipple, &d.StopBandAtten, &d.ClockFreq};
-  const std::span<double* const> fields = band ? std::span<double* const>(bands) : std::span<double* const>(lowHigh);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string empty;
-    const std::string& text = i < fieldTexts.size() ? fieldTexts[i] : empty;
-    ParseNumber(text, *fields[i], d.FieldError.flag[static_cast<int>(i) + 1]);
-  }
-
-  if (!CheckSpecification(d)) return OrderResult::BadSpec;
-
   const double scale = d.FreqUnitScale;
-  if (band) {
-    d.LowerPassBandCutoff *= scale;
-    d.UpperPassBandCutoff *= scale;
-    d.LowerStopBandCutoff *= scale;
-    d.UpperStopBandCutoff *= scale;
-  } else {
-    d.PassBandCutoff *= scale;
-    d.StopBandCutoff *= scale;
-  }
-  d.ClockFreq *= scale;
-
   const long double Ap = d.PassBandRipple, As = d.StopBandAtten;
   auto estimate = [&d, Ap, As]() {
     const long double ratio = d.SelectivityRatio;
@@ -193,6 +183,52 @@ OrderResult FindOrder(DesignState& d, std::span<const std::string> fieldTexts) {
     d.WarpedStopCutoff = static_cast<double>(fs / scale);
   }
   return OrderResult::Ok;
+}
+
+}  // namespace
+
+OrderResult FindOrder(DesignState& d, std::span<const std::string> fieldTexts) {
+  std::array<double*, 7> store{};
+  const std::span<double* const> fields = SpecFields(d, store);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const std::string empty;
+    const std::string& text = i < fieldTexts.size() ? fieldTexts[i] : empty;
+    ParseNumber(text, *fields[i], d.FieldError.flag[static_cast<int>(i) + 1]);
+  }
+
+  if (!CheckSpecification(d)) return OrderResult::BadSpec;
+
+  const double scale = d.FreqUnitScale;
+  if (IsBand(d.FilterType)) {
+    d.LowerPassBandCutoff *= scale;
+    d.UpperPassBandCutoff *= scale;
+    d.LowerStopBandCutoff *= scale;
+    d.UpperStopBandCutoff *= scale;
+  } else {
+    d.PassBandCutoff *= scale;
+    d.StopBandCutoff *= scale;
+  }
+  d.ClockFreq *= scale;
+  return EstimateOrders(d);
+}
+
+OrderResult FindOrder(DesignState& d, const StandardSpec& spec) {
+  const bool band = IsBand(d.FilterType);
+  const double lowHigh[] = {spec.passHz, spec.stopHz, spec.rippleDb, spec.attenDb, spec.clockHz};
+  const double bands[] = {spec.lowerStopHz, spec.lowerPassHz, spec.upperPassHz, spec.upperStopHz,
+                          spec.rippleDb,    spec.attenDb,     spec.clockHz};
+  std::array<double*, 7> store{};
+  const std::span<double* const> fields = SpecFields(d, store);
+  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i] = band ? bands[i] : lowHigh[i];
+  // The rules compare edges with edges, so hertz serve as well as display units.
+  if (!CheckSpecification(d)) return OrderResult::BadSpec;
+  return EstimateOrders(d);
+}
+
+StandardSpec StoredSpec(const DesignState& d) {
+  return {d.PassBandCutoff,      d.StopBandCutoff,      d.LowerPassBandCutoff,
+          d.UpperPassBandCutoff, d.LowerStopBandCutoff, d.UpperStopBandCutoff,
+          d.PassBandRipple,      d.StopBandAtten,       d.ClockFreq};
 }
 
 }  // namespace talverne

@@ -11,7 +11,7 @@
 namespace talverne {
 
 // What Find Order tells the window; each failure has its warning text below.
-enum class OrderResult { Ok, BadSpec, GetSerious, BadClock };
+enum class [[nodiscard]] OrderResult { Ok, BadSpec, GetSerious, BadClock };
 inline constexpr const char* kBadSpecText = "Bad spec value";
 inline constexpr const char* kGetSeriousText = "Get Serious!!";
 inline constexpr const char* kBadClockText = "Error in Clock Frequency";
@@ -43,5 +43,17 @@ std::int16_t EstimateEllipticOrder(const DesignState& d, long double a, long dou
 // specification, checks it, converts it to hertz, prewarps a sampled design and
 // estimates the three orders.
 OrderResult FindOrder(DesignState& d, std::span<const std::string> fieldTexts);
+
+// The specification as numbers: edges and clock in hertz, losses in dB. Low and high pass
+// take pass and stop, band designs the four band edges.
+struct StandardSpec {
+  double passHz = 0, stopHz = 0;
+  double lowerPassHz = 0, upperPassHz = 0, lowerStopHz = 0, upperStopHz = 0;
+  double rippleDb = 0, attenDb = 0, clockHz = 0;
+};
+// The specification the design holds, as it is stored (a reopened design).
+StandardSpec StoredSpec(const DesignState& d);
+// Find Order on numbers: no text is parsed and no value is rounded on the way.
+OrderResult FindOrder(DesignState& d, const StandardSpec& spec);
 
 }  // namespace talverne

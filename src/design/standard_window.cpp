@@ -356,36 +356,25 @@ class StandardWindow {
   }
 
   // A design just opened shows its orders without the user typing anything, so its
-  // specification must come through unchanged: Find Order reads the stored values at full
+  // specification must come through unchanged: Find Order takes the stored values at full
   // precision instead of the rounded texts shown (a clock of 12.345 kHz would otherwise
   // become 12.35 kHz, and every edge would lose its fifth digit, at every opening).
   void FindOrderOfStoredDesign() {
-    double* const values[] = {&d_.PassBandCutoff, &d_.StopBandCutoff, &d_.LowerPassBandCutoff,
-                              &d_.UpperPassBandCutoff, &d_.LowerStopBandCutoff, &d_.UpperStopBandCutoff,
-                              &d_.PassBandRipple, &d_.StopBandAtten, &d_.ClockFreq};
-    double stored[std::size(values)];
-    for (std::size_t i = 0; i < std::size(values); ++i) stored[i] = *values[i];
-    const double scale = d_.FreqUnitScale;
-    auto exact = [scale](double hz) { return ExactNumberText(hz / scale); };
-    const std::array<std::string, 7> texts =
-        Band() ? std::array<std::string, 7>{exact(d_.LowerStopBandCutoff), exact(d_.LowerPassBandCutoff),
-                                            exact(d_.UpperPassBandCutoff), exact(d_.UpperStopBandCutoff),
-                                            ExactNumberText(d_.PassBandRipple), ExactNumberText(d_.StopBandAtten),
-                                            exact(d_.ClockFreq)}
-               : std::array<std::string, 7>{exact(d_.PassBandCutoff), exact(d_.StopBandCutoff),
-                                            ExactNumberText(d_.PassBandRipple), ExactNumberText(d_.StopBandAtten),
-                                            exact(d_.ClockFreq), "", ""};
     const bool specified = !texts_[0].empty();  // an empty specification stays empty
-    if (FindOrderAndShow(specified ? texts : texts_) == OrderResult::Ok) {
-      for (std::size_t i = 0; i < std::size(values); ++i) *values[i] = stored[i];
+    if (specified) {
+      ClearFieldErrors(d_.FieldError);
+      ShowFindOrderResult(FindOrder(d_, StoredSpec(d_)));
+    } else {
+      FindOrderAndShow();
     }
   }
 
-  OrderResult FindOrderAndShow() { return FindOrderAndShow(texts_); }
-
-  OrderResult FindOrderAndShow(const std::array<std::string, 7>& fieldTexts) {
+  void FindOrderAndShow() {
     ClearFieldErrors(d_.FieldError);
-    const OrderResult result = FindOrder(d_, std::span<const std::string>(fieldTexts.data(), layout_.fieldCount));
+    ShowFindOrderResult(FindOrder(d_, std::span<const std::string>(texts_.data(), layout_.fieldCount)));
+  }
+
+  void ShowFindOrderResult(OrderResult result) {
     switch (result) {
       case OrderResult::BadSpec: ShowWarning(kit_, kBadSpecText); break;
       case OrderResult::GetSerious: ShowWarning(kit_, kGetSeriousText); break;
@@ -396,13 +385,27 @@ class StandardWindow {
     }
     if (result != OrderResult::BadSpec) ShowOrders();
     if (d_.DataType == DataType::Continuous) ShowNotApplicable();
-    return result;
+  }
+
+  // The approximation the design has after an attempt: the new one once designed, and
+  // also after "Find the order first" (its mark goes to the chosen row) and, over a design,
+  // after a refused order; otherwise the one before.
+  static Approximation ApproximationAfter(DesignResult r, Approximation previous, Approximation a) {
+    switch (r) {
+      case DesignResult::Ok:
+      case DesignResult::NoOrder: return a;
+      case DesignResult::TooHigh: return previous == Approximation::None ? Approximation::None : a;
+      case DesignResult::NoConvergence:
+      case DesignResult::OutOfRange:
+      case DesignResult::BadTransform: break;
+    }
+    return previous;
   }
 
   void Design(Approximation a) {
     const Approximation previous = d_.Approximation;
-    d_.Approximation = a;
     const DesignOutcome outcome = DesignStandard(d_, a);
+    d_.Approximation = ApproximationAfter(outcome.result, previous, a);
     switch (outcome.result) {
       case DesignResult::Ok:
         ShowAchieved();
@@ -414,7 +417,6 @@ class StandardWindow {
       case DesignResult::TooHigh:
         // Over a design the refusal keeps it under the new name; with none (after F2 or F3)
         // the stages left are of another specification or data type, not a design.
-        if (previous == Approximation::None) d_.Approximation = Approximation::None;
         ClearAchieved();
         ShowWarning(kit_, DesignFailureText(outcome));
         return;
@@ -422,7 +424,6 @@ class StandardWindow {
       case DesignResult::OutOfRange:
       case DesignResult::BadTransform:
         // Nothing was designed: the design that was there stays, with its mark.
-        d_.Approximation = previous;
         ShowWarning(kit_, DesignFailureText(outcome));
         return;
     }

@@ -8,10 +8,10 @@
 #include <limits>
 #include <numbers>
 
-#include "coefficients/s_to_z.h"
-#include "coefficients/stage_table.h"
-#include "design/special_functions.h"
-#include "plots/response.h"
+#include "numerics/response.h"
+#include "numerics/s_to_z.h"
+#include "numerics/special_functions.h"
+#include "optimize/equalizer.h"
 
 namespace talverne {
 
@@ -495,7 +495,7 @@ void ScaleStageGainsExtended(DesignState& d, long double clockHz, int stageCount
     const long double w = 2.0L * kPi * f;
     long double g = 1.0L;
     for (int i = 1; i <= stageCount; ++i) {
-      g *= std::sqrt(StageGainS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w));
+      g *= std::sqrt(StageGainS(SStageAt(d, i), w));
       peak[static_cast<std::size_t>(i)] = std::max(peak[static_cast<std::size_t>(i)], g);
     }
   }
@@ -619,6 +619,7 @@ DesignOutcome DesignStandard(DesignState& d, Approximation approximation, Ellipt
     const TransformResult t = TransformSToZ(w);
     if (!t.ok) return {DesignResult::BadTransform, t.badStage};
   }
+  w.Approximation = approximation;
   d = w;
   return {DesignResult::Ok};
 }

@@ -23,7 +23,7 @@ inline constexpr const char* kTooHighText = "Exceeds max allowed order";
 inline constexpr const char* kNoConvergenceText = "Root finder did not converge";
 inline constexpr const char* kOutOfRangeText = "Design values out of range";
 
-struct DesignOutcome {
+struct [[nodiscard]] DesignOutcome {
   DesignResult result = DesignResult::Ok;
   int badStage = 0;  // BadTransform: the stage the s-to-z transformation refused
 };
@@ -45,9 +45,9 @@ bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb);
 // when the root finder did not converge.
 bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long double apDb);
 
-// Replaces the stage table with a design of the approximation the caller has set in
-// d.Approximation. TooHigh leaves Order at the refused value; every other failure leaves
-// the whole record as it was. elliptic builds the elliptic prototype.
+// Replaces the stage table with a design of the approximation, which Approximation then
+// names. TooHigh leaves Order at the refused value; every other failure leaves the whole
+// record as it was. elliptic builds the elliptic prototype.
 using EllipticPrototype = bool (*)(DesignState& d, int N, long double ratio, long double apDb);
 DesignOutcome DesignStandard(DesignState& d, Approximation approximation, EllipticPrototype elliptic = EllipticPoles);
 

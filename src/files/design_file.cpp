@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "coefficients/s_to_z.h"
 #include "files/file_problem.h"
+#include "numerics/s_to_z.h"
 #include "platform/files.h"
 #include "ui/commands.h"
 #include "ui/dialogs.h"
@@ -275,16 +275,10 @@ AppendResult AppendToRecord(const DesignFileRecord& stored, const DesignState& c
   if (sampled && stored.SToZMethod != current.SToZMethod) {
     // The file's stages, made under another method, are transformed again under the
     // current one (the record's); the current design's own z rows already are.
-    DesignState file;
-    ApplyRecordToDesign(r, file);
-    file.StageCount = static_cast<std::int16_t>(n);
-    const TransformResult t = TransformSToZ(file);
+    const TransformResult t = TransformRowsSToZ(r, 1, n, r.SToZMethod, PeriodOf(current));
     if (!t.ok) {
       if (badStage != nullptr) *badStage = t.badStage;
       return AppendResult::StageNotTransformed;
-    }
-    for (int i = 1; i <= n; ++i) {
-      for (std::size_t a = kSDomainArrays; a < std::size(kStages); ++a) (r.*kStages[a])[i] = (file.*kStateStages[a])[i];
     }
   }
   *out = std::move(r);

@@ -45,7 +45,7 @@ DesignFileRecord RecordFromDesign(const DesignState& d);
 // Exactly kDesignRecordSize bytes.
 std::string EncodeDesignRecord(const DesignFileRecord& r);
 
-enum class RecordResult { Ok, Empty, WrongFileType };
+enum class [[nodiscard]] RecordResult { Ok, Empty, WrongFileType };
 // Reads the record from the first kDesignRecordSize bytes. Empty for no bytes at all;
 // WrongFileType for fewer bytes, or for a record that cannot be a design (a stage count
 // outside 0..30, a used stage order other than 1 or 2, an enumeration code outside its
@@ -64,7 +64,7 @@ void ApplyRecordToDesign(const DesignFileRecord& r, DesignState& d);
 // the stored name has no usable file-name part.
 std::string StoredNameBesideFile(const std::string& stored, const std::string& openedPath);
 
-enum class AppendResult { Ok, OrderTooHigh, TooManyStages, MixedDataTypes, OtherClock, StageNotTransformed };
+enum class [[nodiscard]] AppendResult { Ok, OrderTooHigh, TooManyStages, MixedDataTypes, OtherClock, StageNotTransformed };
 // The stored design with the current design's stages behind its own. The record keeps
 // the stored name, so that the appended file still names itself. Sampled designs must share
 // the clock; the file's stages made under another s-to-z method get z rows under the

@@ -179,10 +179,14 @@ struct DelayEqualizeWindow {
       ShowWarning(kit(), "Bad spec");
       return false;
     }
-    return ChangeDesignChecked(d, p, [count](DesignState& s) {
+    TransformResult t;
+    const bool changed = ChangeDesignChecked(d, p, [this, count, &t](DesignState& s) {
       s.EqStageCount = count;
-      AppendSections(s, count);
+      t = AppendSections(s, count);
+      if (!t.ok) s = d;  // nothing changed
     });
+    if (!t.ok) ShowWarning(kit(), TransformFailureText(t));
+    return changed && t.ok;
   }
 
   void Run() {

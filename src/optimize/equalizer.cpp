@@ -6,18 +6,20 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "coefficients/s_to_z.h"
 #include "core/numbers.h"
+#include "numerics/response.h"
+#include "numerics/s_to_z.h"
 #include "optimize/least_squares.h"
-#include "plots/response.h"
 
 namespace talverne {
 namespace {
 
-constexpr long double kTwoPi = 6.283185307179586476925L;
 constexpr int kSweepPoints = 100;
+// A section's pole frequency stays below kWoBound times the band's top in hertz (rad/s).
+constexpr long double kWoBound = 6.28L;
 constexpr long double kMinQ = 0.5774L;
 constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay is maximally flat
 constexpr long double kFlatPoleFactor = 1000.0L;
@@ -33,10 +35,10 @@ class DelaySweep {
   DelaySweep(const DesignState& d, long double fl, long double fh) : d_(d) {
     for (int i = 1; i <= kSweepPoints; ++i) {
       freq_[i] = fl + i * (fh - fl) / kSweepPoints;
-      const long double w = kTwoPi * freq_[i];
+      const long double w = kRadPerHz * freq_[i];
       long double D = 0.0L;
       for (int s = 1; s <= d.StageCount; ++s) {
-        D += StageDelayS(d.StageOrder[s], d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s], w);
+        D += StageDelayS(SStageAt(d, s), w);
       }
       total_[i] = D;
     }
@@ -45,10 +47,10 @@ class DelaySweep {
   // Adds the section of the next row to the running totals.
   void AddSection() {
     const int row = d_.StageCount + ++sections_;
-    for (int i = 1; i <= kSweepPoints; ++i) total_[i] += AllPassDelayS(d_.Q[row], d_.Wo[row], kTwoPi * freq_[i]);
+    for (int i = 1; i <= kSweepPoints; ++i) total_[i] += AllPassDelayS(d_.Q[row], d_.Wo[row], kRadPerHz * freq_[i]);
   }
 
-  long double Omega(int i) const { return kTwoPi * freq_[i]; }
+  long double Omega(int i) const { return kRadPerHz * freq_[i]; }
   long double Total(int i) const { return total_[i]; }
 
   DelayRange Range() const {
@@ -91,14 +93,9 @@ void WriteSection(DesignState& d, int row, long double Q, long double Wo) {
   d.K0[row] = static_cast<double>(Wo * Wo);
 }
 
-// As many of the sweep's frequencies as the model's constants hold: 50, 25 or 20 of them.
-int ModelFrequencies(int designStages) {
-  const int room = kMaxOptVars - 6 * designStages - 4;
-  for (int n : {50, 25, 20}) {
-    if (n <= room) return n;
-  }
-  return 20;
-}
+// How many of the sweep's frequencies the model sees: fewer for a larger design, whose
+// every evaluation costs more.
+int ModelFrequencies(int designStages) { return designStages <= 7 ? 50 : 25; }
 
 // A section as the table stores it.
 struct Section {
@@ -313,32 +310,23 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   pr.OptModel = 2;
   pr.Tolerance = 1e-5;
   const int freqs = ModelFrequencies(q);
-  pr.ConstCount = static_cast<std::int16_t>(6 * q + 4 + freqs);
-  pr.Const[1] = q;
-  pr.Const[2] = p;
-  pr.Const[3] = freqs;
-  for (int i = 1; i <= q; ++i) {
-    pr.Const[6 * i - 1] = d.StageOrder[i];
-    pr.Const[6 * i] = d.K2[i];
-    pr.Const[6 * i + 1] = d.K1[i];
-    pr.Const[6 * i + 2] = d.K0[i];
-    pr.Const[6 * i + 3] = d.Q[i];
-    pr.Const[6 * i + 4] = d.Wo[i];
-  }
+  DelaySpreadModel& model = pr.delay;
+  model.designStages = q;
+  for (int i = 1; i <= q; ++i) model.design[i] = SStageAt(d, i);
+  model.sections = p;
+  model.freqCount = freqs;
   // The model sees every second (or fourth, fifth) frequency of the window's sweep, so it
   // minimizes the spread the window reports, over the band itself.
   const int stride = kSweepPoints / freqs;
-  for (int t = 1; t <= freqs; ++t) {
-    pr.Const[6 * q + 4 + t] = static_cast<double>(kTwoPi * (fl + t * stride * (fh - fl) / kSweepPoints));
-  }
-  const long double r = pr.Const[6 * q + 4 + (freqs + 1) / 2];
-  pr.Const[4] = static_cast<double>(r);
+  for (int t = 1; t <= freqs; ++t) model.w[t] = static_cast<double>(kRadPerHz * (fl + t * stride * (fh - fl) / kSweepPoints));
+  const long double r = model.w[(freqs + 1) / 2];
+  model.r = static_cast<double>(r);
 
   // Greedy start: each section fills the spread where the delay is smallest so far.
   for (int j = 1; j <= p; ++j) {
     const DelayRange range = sweep.Range();
     long double Q = 1.0L, Wo = 1.0L;
-    StartingSection(kTwoPi * range.minFreqHz, range.maxDelay - range.minDelay, Q, Wo);
+    StartingSection(kRadPerHz * range.minFreqHz, range.maxDelay - range.minDelay, Q, Wo);
     const int row = q + j;
     d.Q[row] = static_cast<double>(Q);
     d.Wo[row] = static_cast<double>(Wo);
@@ -352,7 +340,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     pr.HasLower[i] = 1;
     pr.Lower[i] = 0.0;
     pr.HasUpper[i] = 1;
-    pr.Upper[i] = (i % 2 == 1) ? 100.0 : static_cast<double>(6.28L * fh / r);
+    pr.Upper[i] = (i % 2 == 1) ? 100.0 : static_cast<double>(kWoBound * fh / r);
     // A start outside the bounds would be returned unsearched.
     pr.X[i] = std::clamp(pr.X[i], pr.Lower[i], pr.Upper[i]);
   }
@@ -372,7 +360,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   // as the window measures them. It lets a pole frequency rise to three times the band's
   // top: a section just above the band, its delay falling across it, is what flattens the
   // rising delay of a low pass over a band where that delay is already nearly flat.
-  const long double woMax = kRefineWoFactor * 6.28L * fh;
+  const long double woMax = kRefineWoFactor * kWoBound * fh;
   const DelaySweep design(d, fl, fh);
   for (int j = 1; j <= p; ++j) searched[j - 1] = {pr.X[2 * j - 1], static_cast<double>(pr.X[2 * j] * r)};
   std::vector<Section> best = SpreadWith(design, searched) <= SpreadWith(design, start) ? searched : start;
@@ -385,7 +373,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
     std::vector<Section> even(static_cast<std::size_t>(p));
     for (int j = 1; j <= p; ++j) {
       long double Q = 1.0L, Wo = 1.0L;
-      StartingSection(kTwoPi * (fl + (j - 0.5L) * (fh - fl) / p), initial / 2, Q, Wo);
+      StartingSection(kRadPerHz * (fl + (j - 0.5L) * (fh - fl) / p), initial / 2, Q, Wo);
       even[j - 1] = {static_cast<double>(Q), static_cast<double>(std::min(Wo, woMax))};
     }
     RefineMinimax(design, r, woMax, even);
@@ -395,7 +383,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   // their place go sections whose delay is all but constant over the band: maximally flat
   // (Q = 1/sqrt 3) with their poles a thousand times above its top.
   if (!(SpreadWith(design, best) <= initial)) {
-    for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kTwoPi * fh)};
+    for (Section& s : best) s = {kFlatQ, static_cast<double>(kFlatPoleFactor * kRadPerHz * fh)};
   }
   for (int j = 1; j <= p; ++j) WriteSection(d, q + j, best[j - 1].Q, best[j - 1].Wo);
 
@@ -404,12 +392,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   d.EqResults[5] = static_cast<double>(after.maxDelay * 1000.0L);
   d.EqResults[6] = static_cast<double>((after.maxDelay - after.minDelay) * 1000.0L);
 
-  if (d.DataType == DataType::Sampled) {
-    const std::int16_t saved = d.EqStageCount;
-    d.EqStageCount = static_cast<std::int16_t>(p);
-    TransformSectionsToZ(d);
-    d.EqStageCount = saved;
-  }
+  if (d.DataType == DataType::Sampled) (void)TransformSectionsToZ(d, p);
   d.EqSectionsKey = EqualizerKey(d, p);
   d.EqSectionsComputed = static_cast<std::int16_t>(p);
 }
@@ -445,49 +428,53 @@ bool SectionsUsable(const DesignState& d, int count) {
   return true;
 }
 
-void TransformSectionsToZ(DesignState& d) {
-  const int count = d.EqStageCount;
-  if (!SectionsUsable(d, count) || count == 0) return;
-  // The transformation covers rows 1..StageCount; run it on a copy that holds only the
-  // sections, so the design's own z coefficients stay exactly as they are.
-  auto scratch = std::make_unique<DesignState>(d);
-  scratch->StageCount = static_cast<std::int16_t>(count);
-  for (int j = 1; j <= count; ++j) {
-    const int row = d.StageCount + j;
-    scratch->StageOrder[j] = 2;
-    scratch->K2[j] = 1.0;
-    scratch->K1[j] = -d.Wo[row] / d.Q[row];
-    scratch->K0[j] = d.Wo[row] * d.Wo[row];
-    scratch->Q[j] = d.Q[row];
-    scratch->Wo[j] = d.Wo[row];
-  }
-  if (!TransformSToZ(*scratch).ok) return;
-  for (int j = 1; j <= count; ++j) {
-    const int row = d.StageCount + j;
-    d.N2[row] = scratch->N2[j];
-    d.N1[row] = scratch->N1[j];
-    d.N0[row] = scratch->N0[j];
-    d.D2[row] = scratch->D2[j];
-    d.D1[row] = scratch->D1[j];
-    d.D0[row] = scratch->D0[j];
-  }
+void DropEqualizerSections(DesignState& d) {
+  if (d.EqStageCount <= 0) return;  // nothing computed waits there
+  for (int row = std::max<int>(d.StageCount + 1, 1); row <= kMaxStages; ++row) d.Q[row] = 0, d.Wo[row] = 0;
+  d.EqStageCount = 0;
+  d.EqResultReady = 0;
 }
 
-void AppendSections(DesignState& d, int count) {
+TransformResult TransformSectionsToZ(DesignState& d, int count) {
+  if (!SectionsUsable(d, count) || count == 0) return {};
+  // Only the section rows: the design's own z coefficients stay exactly as they are.
+  const long double T = PeriodOf(d);
+  ZStage z[kMaxEqSections + 1];
   for (int j = 1; j <= count; ++j) {
     const int row = d.StageCount + j;
+    const SStage section{2, 1.0, -d.Wo[row] / d.Q[row], d.Wo[row] * d.Wo[row], d.Q[row], d.Wo[row]};
+    const std::optional<ZStage> t = ToZ(section, d.SToZMethod, T);
+    if (!t) return {false, row};
+    z[j] = *t;
+  }
+  for (int j = 1; j <= count; ++j) PutZStage(d, d.StageCount + j, z[j]);
+  return {};
+}
+
+void TransformSectionsToZ(DesignState& d) { (void)TransformSectionsToZ(d, d.EqStageCount); }
+
+TransformResult AppendSections(DesignState& d, int count) {
+  count = std::clamp(count, 0, kMaxStages - StageSlotsInUse(d));
+  const int last = d.StageCount + count;
+  for (int row = d.StageCount + 1; row <= last; ++row) {
     d.StageOrder[row] = 2;
     d.StageSchematic[row] = d.Q[row] > 1.0 ? 6 : 5;  // HE above Q = 1, else LE
     d.K2[row] = 1.0;
     d.K1[row] = -d.Wo[row] / d.Q[row];
     d.K0[row] = d.Wo[row] * d.Wo[row];
   }
+  // The rows behind the design are no part of it until the counts grow, so a refusal here
+  // leaves the design as it was.
+  if (d.DataType == DataType::Sampled) {
+    const TransformResult t = TransformRowsSToZ(d, 1, last, d.SToZMethod, PeriodOf(d));
+    if (!t.ok) return t;
+  }
   d.Order = static_cast<std::int16_t>(d.Order + 2 * count);
-  d.StageCount = static_cast<std::int16_t>(d.StageCount + count);
+  d.StageCount = static_cast<std::int16_t>(last);
   d.EqStageCount = 0;
-  if (d.DataType == DataType::Sampled) TransformSToZ(d);
   d.Approximation = Approximation::User;
   d.EqPlotActive = 0;
+  return {};
 }
 
 }  // namespace talverne

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "core/design_state.h"
+#include "numerics/s_to_z.h"
 #include "optimize/optimizer.h"
 
 namespace talverne {
 
 inline constexpr int kMaxEqSections = 19;
-// The delay-spread model holds six constants per design stage plus 36 in 100.
-inline constexpr int kMaxEqDesignStages = 10;
+// As many design stages as the delay-spread model holds.
+inline constexpr int kMaxEqDesignStages = kMaxOptDesignStages;
 
 // Smallest and largest total s-domain delay (seconds) over 100 frequencies of the band,
 // and where they occur (hertz).
@@ -46,8 +47,18 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int count,
 // inside the table.
 bool SectionsUsable(const DesignState& d, int count);
 
-// z coefficients of the section rows StageCount + 1 .. + EqStageCount under the current
-// method, leaving the design's own rows untouched.
+// Equalizer sections wait in the rows right behind the design's stages. Once the stages are
+// replaced, inserted or deleted other rows stand there, so the sections are dropped (to be
+// computed again) rather than appended or plotted from whatever the rows now hold. Without
+// computed sections (EqStageCount 0) nothing changes.
+void DropEqualizerSections(DesignState& d);
+
+// z coefficients of the section rows StageCount + 1 .. + count under the current method,
+// leaving the design's own rows untouched; all rows or none. Unusable sections are no
+// failure: there is nothing to transform.
+TransformResult TransformSectionsToZ(DesignState& d, int count);
+// The same for the EqStageCount rows, for the trial plot; a refused row keeps its old z
+// coefficients.
 void TransformSectionsToZ(DesignState& d);
 
 // A key of the design's stages, data type and clock and of the section rows above them: the
@@ -56,7 +67,9 @@ std::uint64_t EqualizerKey(const DesignState& d, int count);
 // True when rows StageCount + 1 .. + count are sections Compute made for the design as it is.
 bool SectionsComputedForDesign(const DesignState& d, int count);
 
-// Makes the section rows ordinary all-pass stages of the design (stage kinds 5 and 6).
-void AppendSections(DesignState& d, int count);
+// Makes the section rows ordinary all-pass stages of the design (stage kinds 5 and 6); a
+// sampled design's whole table is transformed again. Not Ok, and the design as it was,
+// when a stage cannot be transformed.
+TransformResult AppendSections(DesignState& d, int count);
 
 }  // namespace talverne

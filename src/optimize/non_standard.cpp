@@ -1,18 +1,18 @@
 #include "optimize/non_standard.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
-#include "coefficients/s_to_z.h"
-#include "coefficients/stage_table.h"
 #include "core/numbers.h"
-#include "plots/response.h"
+#include "numerics/response.h"
+#include "numerics/s_to_z.h"
+#include "optimize/equalizer.h"
 
 namespace talverne {
 namespace {
 
 constexpr long double kPi = 3.14159265358979323846L;
-constexpr long double kModelTwoPi = 6.2831853L;
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -31,14 +31,17 @@ bool ReadLimit(const std::string& text, bool& has, long double& value) {
 
 bool WithinRange(bool has, long double v) { return !has || (v > -200.0L && v < 200.0L); }
 
+// A point's frequency as the magnitude model takes it (rad/s).
+double ModelW(const NsPoint& pt) { return static_cast<double>(kRadPerHz * pt.freqHz); }
+
 // Whether the stages as stored meet every limit at every point, as the magnitude model
-// sees them (every stage second order, 2 pi taken as 6.2831853).
+// sees them (every stage second order).
 bool StoredStagesMeetLimits(const DesignState& d, const NsPointList& list) {
   for (int j = 1; j <= list.count; ++j) {
     const NsPoint& pt = list.point[j];
     long double G = 1.0L;
     for (int s = 1; s <= d.StageCount; ++s) {
-      G *= StageGainS(2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s], kModelTwoPi * pt.freqHz);
+      G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, ModelW(pt));
     }
     const long double dB = GainDb(G);
     if (pt.hasMin && !(dB >= static_cast<double>(pt.min))) return false;
@@ -80,35 +83,27 @@ void InterpolatePoints(NsPointList& list) {
   }
 }
 
-NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows) {
+NsPlan CheckNonStandard(const DesignState& d, const NsRowTexts& rows) {
+  return CheckNonStandard(d, rows, d.NsStageText, d.NsClockText);
+}
+
+NsPlan CheckNonStandard(const DesignState& d, const NsRowTexts& rows, const std::string& stageText,
+                        const std::string& clockText) {
   NsPlan plan;
-  // A refused requirement leaves the design as it was: kept, the new StageCount would
-  // count stale rows (or zeros) as designed stages, and a new ClockFreq would no longer
-  // match the z coefficients.
-  const Approximation oldApproximation = d.Approximation;
-  const std::int16_t oldStageCount = d.StageCount;
-  const std::int16_t oldSpecCount = d.NsSpecCount;
-  const double oldClock = d.ClockFreq;
-  auto refuse = [&](NsCheck c) {
-    d.Approximation = oldApproximation;
-    d.StageCount = oldStageCount;
-    d.NsSpecCount = oldSpecCount;
-    d.ClockFreq = oldClock;
+  auto refuse = [&plan](NsCheck c) {
     plan.check = c;
     return plan;
   };
-  d.Approximation = Approximation::User;
 
   std::int16_t n = 0;
   std::uint8_t error = 0;
-  ParseInteger(d.NsStageText, n, error);
+  ParseInteger(stageText, n, error);
   if (error != 0 || n < 1 || n > kMaxNsStages) return refuse(NsCheck::BadStageCount);
-  d.StageCount = n;
+  plan.stageCount = n;
 
   int m = 0;
   while (m < kSpecPoints && !IsBlank(rows.freq[m + 1])) ++m;
   if (m < 2) return refuse(NsCheck::BadSpecCount);
-  d.NsSpecCount = static_cast<std::int16_t>(m);
   plan.specCount = m;
 
   Slots<long double, kSpecPoints> f;
@@ -126,13 +121,14 @@ NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows) {
   }
   for (int i = 1; i <= m; ++i) f[i] *= d.FreqUnitScale;
 
+  plan.clockHz = d.ClockFreq;
   if (d.DataType == DataType::Sampled) {
     double clock = 0.0;
-    ParseNumber(d.NsClockText, clock, error);  // only the pi check is made
-    d.ClockFreq = clock * d.FreqUnitScale;
-    if (!(kPi * f[m] <= d.ClockFreq)) return refuse(NsCheck::BadClock);
+    ParseNumber(clockText, clock, error);  // only the pi check is made
+    plan.clockHz = clock * d.FreqUnitScale;
+    if (!(kPi * f[m] <= plan.clockHz)) return refuse(NsCheck::BadClock);
     for (int i = 1; i <= m; ++i) {
-      f[i] = PrewarpFreq(f[i], d.ClockFreq);
+      f[i] = PrewarpFreq(f[i], plan.clockHz);
       plan.warpedHz[i] = static_cast<double>(f[i]);
     }
     plan.prewarped = true;
@@ -161,8 +157,8 @@ NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows) {
   return plan;
 }
 
-std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* counters) {
-  const int q = d.StageCount;
+NsOutcome ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* counters) {
+  const int q = plan.stageCount;
   const NsPointList& list = plan.points;
   const long double r = plan.r;
   auto problem = std::make_unique<OptProblem>();
@@ -171,11 +167,10 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
   p.Tolerance = 1e-5;
   p.VarCount = static_cast<std::int16_t>(5 * q);
   p.OutputCount = static_cast<std::int16_t>(list.count);
-  p.ConstCount = static_cast<std::int16_t>(list.count + 1);
-  p.Const[1] = static_cast<double>(r);
+  p.magnitude.r = static_cast<double>(r);
   for (int j = 1; j <= list.count; ++j) {
     const NsPoint& pt = list.point[j];
-    p.Const[j + 1] = static_cast<double>(pt.freqHz);
+    p.magnitude.w[j] = ModelW(pt);
     p.HasMin[j] = pt.hasMin ? 1 : 0;
     p.Min[j] = static_cast<double>(pt.min);
     p.HasMax[j] = pt.hasMax ? 1 : 0;
@@ -210,13 +205,35 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
   Optimize(kModeFindFeasible, p, status, counters);
   d.OptStatusByte = status;
 
+  // The stages as the table will hold them; a sampled design's z rows are made first, so a
+  // stage that cannot be transformed leaves the design as it was.
+  Slots<SStage, kMaxNsStages> stages;
+  Slots<ZStage, kMaxNsStages> zStages;
+  for (int s = 1; s <= q; ++s) {
+    stages[s] = {2,
+                 p.X[5 * s - 4],
+                 static_cast<double>(p.X[5 * s - 3] * r),
+                 static_cast<double>(p.X[5 * s - 2] * r * r),
+                 p.X[5 * s - 1],
+                 static_cast<double>(p.X[5 * s] * r)};
+  }
+  if (d.DataType == DataType::Sampled) {
+    const long double T = plan.clockHz > 0 ? 1.0L / plan.clockHz : 0.0L;
+    for (int s = 1; s <= q; ++s) {
+      const std::optional<ZStage> z = ToZ(stages[s], d.SToZMethod, T);
+      if (!z) return {status, {false, s}};
+      zStages[s] = *z;
+    }
+  }
+
+  d.Approximation = Approximation::User;
+  d.StageCount = static_cast<std::int16_t>(q);
+  d.NsSpecCount = static_cast<std::int16_t>(plan.specCount);
+  if (d.DataType == DataType::Sampled) d.ClockFreq = plan.clockHz;
   for (int s = 1; s <= q; ++s) {
     d.StageOrder[s] = 2;
-    d.K2[s] = p.X[5 * s - 4];
-    d.K1[s] = static_cast<double>(p.X[5 * s - 3] * r);
-    d.K0[s] = static_cast<double>(p.X[5 * s - 2] * r * r);
-    d.Q[s] = p.X[5 * s - 1];
-    d.Wo[s] = static_cast<double>(p.X[5 * s] * r);
+    PutSStage(d, s, stages[s]);
+    if (d.DataType == DataType::Sampled) PutZStage(d, s, zStages[s]);
   }
   DropEqualizerSections(d);
   // Feasible only when the stages the design now holds really meet every limit.
@@ -225,7 +242,6 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
 
   // The Bode plot's defaults: frequency from the first to the last point, gain in dB from
   // StopBandAtten up to PassBandRipple.
-  d.Approximation = Approximation::User;
   d.Order = static_cast<std::int16_t>(2 * q);
   d.PassBandCutoff = static_cast<double>(list.point[1].freqHz);
   d.StopBandCutoff = static_cast<double>(list.point[list.count].freqHz);
@@ -239,9 +255,7 @@ std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters*
   if (ripple < atten) ripple = atten + 10.0L;
   d.PassBandRipple = static_cast<double>(ripple);
   d.StopBandAtten = static_cast<double>(atten);
-
-  if (d.DataType == DataType::Sampled) TransformSToZ(d);
-  return status;
+  return {status, {}};
 }
 
 std::string NsStatusText(std::uint8_t status) {

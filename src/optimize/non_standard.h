@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/design_state.h"
+#include "numerics/s_to_z.h"
 #include "optimize/optimizer.h"
 
 namespace talverne {
@@ -52,22 +53,31 @@ const char* NsCheckMessage(NsCheck c);
 // What the checks found, ready for the optimizer.
 struct NsPlan {
   NsCheck check = NsCheck::Ok;
+  int stageCount = 0;                       // n
   int specCount = 0;                        // m before interpolation
+  double clockHz = 0.0;                     // the clock the design takes (sampled data)
   bool prewarped = false;                   // sampled data: warped[1..m] are to be shown
   Slots<double, kSpecPoints> warpedHz;      // the prewarped frequencies, hertz
   NsPointList points;                       // after interpolation
   long double r = 1.0L;                     // the frequency scale: the second point, hertz
 };
 
-// Checks the requirement in the order the window reports them, writing what each step
-// stores in the design as it goes (Approximation, StageCount, NsSpecCount, ClockFreq);
-// a refusal puts those four back as they were.
-NsPlan CheckNonStandard(DesignState& d, const NsRowTexts& rows);
+// Checks the requirement in the order the window reports them; reads the design's data
+// type, unit and interpolation mode and changes nothing. The stage count and clock come
+// from the texts given, or from NsStageText and NsClockText.
+NsPlan CheckNonStandard(const DesignState& d, const NsRowTexts& rows, const std::string& stageText,
+                        const std::string& clockText);
+NsPlan CheckNonStandard(const DesignState& d, const NsRowTexts& rows);
 
-// Runs the optimizer from the previous stages (when usable) and writes the stages, the
-// order and the four limit fields; transforms sampled designs to the z domain. Returns
-// the optimizer status.
-std::uint8_t ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* counters = nullptr);
+struct [[nodiscard]] NsOutcome {
+  std::uint8_t status = kOptNotRun;  // the optimizer's
+  TransformResult transform;         // a sampled design's z rows
+};
+
+// Runs the optimizer from the previous stages (when usable) and writes the plan's counts
+// and clock, the stages, the order and the four limit fields; sampled designs get their z
+// rows. A stage that cannot be transformed leaves everything but OptStatusByte as it was.
+NsOutcome ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* counters = nullptr);
 
 // The message area text for an optimizer status.
 std::string NsStatusText(std::uint8_t status);

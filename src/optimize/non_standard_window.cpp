@@ -167,13 +167,10 @@ struct NonStandardWindow {
       rows.maxAtten[i] = Meaning(3 * i + 1);
       rows.minAtten[i] = Meaning(3 * i + 2);
     }
-    const std::string clockText = d.NsClockText;
-    d.NsClockText = Meaning(2);
-    const NsPlan plan = CheckNonStandard(d, rows);
-    d.NsClockText = clockText;
+    NsPlan plan = CheckNonStandard(d, rows, d.NsStageText, Meaning(2));
     // The exact text reads back to within 1e-9; the untouched clock is the stored one.
     const bool storedClock = Untouched(2) && !opened[2].empty() && d.FreqUnitScale == openedScale;
-    if (plan.check == NsCheck::Ok && d.DataType == DataType::Sampled && storedClock) d.ClockFreq = openedClockHz;
+    if (plan.check == NsCheck::Ok && d.DataType == DataType::Sampled && storedClock) plan.clockHz = openedClockHz;
     if (plan.prewarped) {
       for (int i = 1; i <= plan.specCount; ++i) kit().FastWrite(FormatEngineering(plan.warpedHz[i], 7, 2), 10 + i, 27, 30);
     }
@@ -182,8 +179,9 @@ struct NonStandardWindow {
       return;
     }
     kit().FastWrite("   Please wait...Computing   ", 20, 35, 48);
-    const std::uint8_t status = ComputeNonStandard(d, plan);
-    kit().FastWrite(NsStatusText(status), 20, 35, 30);
+    const NsOutcome outcome = ComputeNonStandard(d, plan);
+    kit().FastWrite(NsStatusText(outcome.status), 20, 35, 30);
+    if (!outcome.transform.ok) ShowWarning(kit(), TransformFailureText(outcome.transform));
   }
 
   // Stores the specification texts: an empty one as unset, the others as numbers; an

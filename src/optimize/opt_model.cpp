@@ -3,19 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "design/special_functions.h"
-#include "plots/response.h"
+#include "numerics/response.h"
+#include "numerics/special_functions.h"
 
 namespace talverne::opt {
 namespace {
 
-constexpr long double kTwoPi = 6.2831853L;
 constexpr long double kDelayUnit = 1e4L;  // seconds -> units of 100 us
-
-int Rounded(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 1e6) return -1;
-  return static_cast<int>(std::lround(v));
-}
 
 long double Decibels(long double g) {
   if (std::isnan(g)) return g;
@@ -30,30 +24,23 @@ bool Model::Load(const OptProblem& p) {
   outputs_ = p.OutputCount;
   if (p.VarCount < 0 || p.VarCount > kMaxOptVars || outputs_ < 0 || outputs_ > kMaxOptVars) return false;
   if (model_ == 1) {
-    // Const[1] = r, Const[j+1] = frequency of output j in hertz.
-    if (outputs_ + 1 > kMaxOptVars) return false;
-    r_ = p.Const[1];
+    const MagnitudeModel& m = p.magnitude;
+    r_ = m.r;
     stages_ = p.VarCount / 5;
-    for (int j = 1; j <= outputs_; ++j) freqW_[j] = kTwoPi * p.Const[j + 1];
+    for (int j = 1; j <= outputs_; ++j) freqW_[j] = m.w[j];
     return true;
   }
   if (model_ == 2) {
-    // Const[1..4] = design stages q, sections, frequencies N, r; then six per design stage
-    // (order, K2, K1, K0, Q, Wo) and the N angular frequencies.
-    const int q = Rounded(p.Const[1]);
-    sections_ = Rounded(p.Const[2]);
-    freqs_ = Rounded(p.Const[3]);
-    if (q < 0 || sections_ < 0 || sections_ > kMaxSections || freqs_ < 1) return false;
-    if (6 * q + 4 + freqs_ > kMaxOptVars || outputs_ < 1) return false;
-    r_ = p.Const[4];
+    const DelaySpreadModel& m = p.delay;
+    sections_ = m.sections;
+    freqs_ = m.freqCount;
+    if (m.designStages < 0 || m.designStages > kMaxOptDesignStages) return false;
+    if (sections_ < 0 || sections_ > kMaxSections || freqs_ < 1 || freqs_ > kMaxOptVars || outputs_ < 1) return false;
+    r_ = m.r;
     for (int t = 1; t <= freqs_; ++t) {
-      omega_[t] = p.Const[6 * q + 4 + t];
+      omega_[t] = m.w[t];
       long double D = 0.0L;
-      for (int i = 1; i <= q; ++i) {
-        D += StageDelayS(Rounded(p.Const[6 * i - 1]), p.Const[6 * i], p.Const[6 * i + 1], p.Const[6 * i + 2],
-                         p.Const[6 * i + 3], p.Const[6 * i + 4], omega_[t]) *
-             kDelayUnit;
-      }
+      for (int i = 1; i <= m.designStages; ++i) D += StageDelayS(m.design[i], omega_[t]) * kDelayUnit;
       designDelay_[t] = D;
     }
     return true;
@@ -64,13 +51,9 @@ bool Model::Load(const OptProblem& p) {
 // Gains of one stage at every output frequency; variable i of x reads as xi.
 void Model::StageGains(const Vector& x, int s, int i, long double xi, Row& gains) const {
   auto v = [&](int k) { return k == i ? xi : x[k]; };
-  const long double K2 = v(5 * s - 4);
-  const long double K1 = v(5 * s - 3) * r_;
-  const long double K0 = v(5 * s - 2) * r_ * r_;
-  const long double Q = v(5 * s - 1);
-  const long double Wo = v(5 * s) * r_;
   // Every stage counts as second order, whatever its coefficients.
-  for (int j = 1; j <= outputs_; ++j) gains[j] = StageGainS(2, K2, K1, K0, Q, Wo, freqW_[j]);
+  const SStage stage{2, v(5 * s - 4), v(5 * s - 3) * r_, v(5 * s - 2) * r_ * r_, v(5 * s - 1), v(5 * s) * r_};
+  for (int j = 1; j <= outputs_; ++j) gains[j] = StageGainS(stage, freqW_[j]);
 }
 
 void Model::MagnitudeOutputs(int changedStage, const Row* changedGains, Vector& out) const {

@@ -14,7 +14,7 @@ using Vector = Slots<long double, kMaxOptVars>;
 
 class Model {
  public:
-  // Reads the model constants; false when the record's counts do not fit the model.
+  // Reads the record's model; false when its counts do not fit the model.
   bool Load(const OptProblem& problem);
   int OutputCount() const { return outputs_; }
   // Whether variable i is a Q or a pole frequency: at 0 its stage (or section) is no

@@ -6,12 +6,38 @@
 // plus second-order all-pass sections.
 
 #include <cstdint>
+#include <numbers>
 
 #include "core/slots.h"
+#include "numerics/stage.h"
 
 namespace talverne {
 
 inline constexpr int kMaxOptVars = 100;
+inline constexpr int kMaxOptDesignStages = 10;
+
+// The models take their frequencies in rad/s, like the poles; their callers think in hertz.
+inline constexpr long double kRadPerHz = 2 * std::numbers::pi_v<long double>;
+
+// The magnitude model (OptModel 1): output j is the gain in dB, at w[j], of a cascade of
+// VarCount / 5 second-order stages. Stage s reads variables 5s-4..5s as K2, K1 / r,
+// K0 / r^2, Q and Wo / r; the outputs' limits are the gain bounds.
+struct MagnitudeModel {
+  double r = 1.0;                // the frequency scale of the variables
+  Slots<double, kMaxOptVars> w;  // rad/s
+};
+
+// The delay-spread model (OptModel 2): output 1 is the spread (largest less smallest, in
+// units of 100 us) over w[1..freqCount] of the delay of the design's stages plus that of
+// the all-pass sections; section j reads variables 2j-1 and 2j as Q and Wo / r.
+struct DelaySpreadModel {
+  int designStages = 0;
+  Slots<SStage, kMaxOptDesignStages> design;
+  int sections = 0;
+  int freqCount = 0;
+  Slots<double, kMaxOptVars> w;  // rad/s
+  double r = 1.0;                // the frequency scale of the variables
+};
 
 // Filled by the caller, one heap block (allocate it, fill it, Optimize, read, free).
 // Arrays are indexed 1..100.
@@ -19,7 +45,8 @@ struct OptProblem {
   std::int16_t OptModel = 1;   // 1 magnitude model, 2 delay-spread model
   std::uint8_t Minimize = 1;   // mode 2: 1 minimize, 0 maximize the weighted outputs
   double Tolerance = 1e-5;     // fractional tolerance of the conjugate-gradient search
-  std::int16_t ConstCount = 0;
+  MagnitudeModel magnitude;
+  DelaySpreadModel delay;
   std::int16_t VarCount = 0;
   std::int16_t OutputCount = 0;
   Slots<double, kMaxOptVars> X;  // start point on entry, result on return
@@ -33,7 +60,6 @@ struct OptProblem {
   Slots<std::uint8_t, kMaxOptVars> HasMax;
   Slots<double, kMaxOptVars> Max;
   Slots<double, kMaxOptVars> OutputWeight;
-  Slots<double, kMaxOptVars> Const;
 };
 
 // OptStatus codes.
@@ -62,8 +88,9 @@ struct OptCounters {
   long repairSteps = 0;
 };
 
-// A record whose counts do not fit its model (more than 100 variables, outputs or
-// constants) is not searched: status 3, X unchanged.
+// A record whose counts do not fit its model (more than 100 variables or outputs, more
+// design stages, sections or frequencies than the delay model holds) is not searched:
+// status 3, X unchanged.
 void Optimize(int mode, OptProblem& problem, std::uint8_t& status, OptCounters* counters = nullptr);
 
 // Output[1..OutputCount] of the model at X[1..VarCount].

@@ -260,14 +260,10 @@ void BodeControl::CheckAndPlot() {
 
 void BodeControl::Plot() {
   // The plot works in hertz; the window keeps plot units.
-  const double hold = d.SampleHoldFreq, fMin = d.PlotFreqMin, fMax = d.PlotFreqMax;
-  d.SampleHoldFreq = hold * d.PlotUnitScale;
-  d.PlotFreqMin = fMin * d.PlotUnitScale;
-  d.PlotFreqMax = fMax * d.PlotUnitScale;
-  BodePlot(d, p, texts[1], texts[2], texts[3], texts[4]);
-  d.SampleHoldFreq = hold;
-  d.PlotFreqMin = fMin;
-  d.PlotFreqMax = fMax;
+  const double scale = d.PlotUnitScale;
+  BodePlot(d, p,
+           {d.PlotFreqMin * scale, d.PlotFreqMax * scale, d.PlotYMin, d.PlotYMax, d.SampleHoldFreq * scale,
+            texts[1], texts[2], texts[3], texts[4]});
 
   // The graphics screen replaced the text screen: build the window again.
   for (int row = 1; row <= kScreenRows; ++row) kit().FastWrite(kBlanks80, row, 1, kTextAttr);

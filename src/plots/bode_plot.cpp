@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "numerics/response.h"
 #include "platform/graphics.h"
 #include "plots/plot_screen.h"
 #include "plots/plots.h"
-#include "plots/response.h"
 #include "ui/dialogs.h"
 
 namespace talverne {
@@ -79,11 +79,11 @@ struct CurveArea {
   long double span;  // units of the vertical axis
   long double y0;    // real row of the value 0
 
-  CurveArea(const GraphicsDevice& g, const DesignState& d)
+  CurveArea(const GraphicsDevice& g, const BodeRequest& r)
       : left(XAt(g, 7.0)), top(YAt(g, 9.6)), right(XAt(g, 1.0323)), bottom(YAt(g, 1.2)) {
     H = bottom - top;
-    span = static_cast<long double>(d.PlotYMax) - d.PlotYMin;
-    y0 = (bottom - 1) - RoundEven((0.0L - d.PlotYMin) * H / span);
+    span = static_cast<long double>(r.yMax) - r.yMin;
+    y0 = (bottom - 1) - RoundEven((0.0L - r.yMin) * H / span);
   }
   long double RealRow(long double v) const { return y0 - v * H / span; }
   // Rows beyond the frame run one pixel inside it; a value without a row goes to the bottom.
@@ -98,8 +98,7 @@ struct CurveArea {
   }
 };
 
-void DrawCaptions(GraphicsDevice& g, const DesignState& d, const std::string& xMinText,
-                  const std::string& xMaxText, const std::string& yMinText, const std::string& yMaxText) {
+void DrawCaptions(GraphicsDevice& g, const DesignState& d, const BodeRequest& r) {
   struct Caption {
     std::string text;
     double x, y;
@@ -115,10 +114,10 @@ void DrawCaptions(GraphicsDevice& g, const DesignState& d, const std::string& xM
       {d.PlotFreqAxis == 1 ? "(Log)" : "(Lin)", 2.0, 1.1},
       {"Frequency (   )", 2.3, 1.143},
       {d.PlotUnitLabel, 1.73, 1.143},
-      {yMaxText, 34, 9.6},
-      {yMinText, 34, 1.23},
-      {xMinText, 7.41, 1.14},
-      {xMaxText, 1.12, 1.14},
+      {r.yMaxText, 34, 9.6},
+      {r.yMinText, 34, 1.23},
+      {r.xMinText, 7.41, 1.14},
+      {r.xMaxText, 1.12, 1.14},
       {"(ESC)", 5, 1.04},
       {"(F1)", 1.09, 1.04},
   };
@@ -136,9 +135,9 @@ void DrawFrame(GraphicsDevice& g) {
 
 }  // namespace
 
-void DrawBodeCurve(GraphicsDevice& g, const DesignState& d, const std::array<long double, kPlotPoints>& values) {
+void DrawBodeCurve(GraphicsDevice& g, const BodeRequest& r, const std::array<long double, kPlotPoints>& values) {
   g.SetColor(127);
-  const CurveArea area(g, d);
+  const CurveArea area(g, r);
   int prevX = area.Column(0);
   long double prevReal = area.RealRow(values[0]);
   for (int j = 1; j <= kPlotIntervals; ++j) {
@@ -165,21 +164,21 @@ void EraseNotice(GraphicsDevice& g) {
 
 }  // namespace
 
-void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xMinText, const std::string& xMaxText,
-                  const std::string& yMinText, const std::string& yMaxText) {
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const BodeRequest& request) {
   g.Initialize();
   g.SetBackgroundColor(1);
   g.SetTextStyle(GraphicsFont::Default, 0, 1);
   g.SetColor(14);
-  DrawCaptions(g, d, xMinText, xMaxText, yMinText, yMaxText);
+  DrawCaptions(g, d, request);
   DrawFrame(g);
-  DrawBodeCurve(g, d, BodeCurve(d, PlotSettings(d)));
+  BodeSettings b = PlotSettings(d);
+  b.cascade.sampleHoldFreq = request.sampleHoldHz;
+  DrawBodeCurve(g, request, BodeCurve(d, b, request.freqMinHz, request.freqMaxHz));
 }
 
-void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
-              const std::string& yMinText, const std::string& yMaxText) {
+void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request) {
   GraphicsDevice& g = p.graphics;
-  DrawBodePlot(g, d, xMinText, xMaxText, yMinText, yMaxText);
+  DrawBodePlot(g, d, request);
   p.kit.ShowGraphics(g);
 
   RunPlotKeys(g, p, {NoticeBox, EraseNotice, EraseNotice});

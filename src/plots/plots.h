@@ -7,23 +7,28 @@
 
 #include "core/design_state.h"
 #include "platform/platform.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 
-// Draws the Bode curve of stages 1..PlotStageCount on the graphics screen and runs its key
-// loop (F1 prints, Esc returns to the text screen). The limits in DesignState are in hertz
-// during the call; the four texts are drawn as the axis labels.
-void BodePlot(DesignState& d, Platform& p, const std::string& xMinText, const std::string& xMaxText,
-              const std::string& yMinText, const std::string& yMaxText);
+// The limits of one Bode plot, and the texts drawn as its axis labels.
+struct BodeRequest {
+  double freqMinHz = 0.0, freqMaxHz = 0.0;
+  double yMin = 0.0, yMax = 0.0;  // in the unit of PlotQuantity
+  double sampleHoldHz = 0.0;      // the sample-and-hold input, when SampleHoldInput = 1
+  std::string xMinText, xMaxText, yMinText, yMaxText;
+};
+
+// Draws the Bode curve of stages 1..PlotStageCount, as the design's plot settings choose it,
+// on the graphics screen and runs its key loop (F1 prints, Esc returns to the text screen).
+void BodePlot(const DesignState& d, Platform& p, const BodeRequest& request);
 
 // The same screen drawn on g without showing it or waiting for keys.
-void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const std::string& xMinText, const std::string& xMaxText,
-                  const std::string& yMinText, const std::string& yMaxText);
+void DrawBodePlot(GraphicsDevice& g, const DesignState& d, const BodeRequest& request);
 
 // The curve of the 151 values (BodeValue at PlotFrequencyHz 0..150) in the plot area, by the
-// vertical mapping of PlotYMin..PlotYMax; BodePlot draws that of BodeCurve.
-void DrawBodeCurve(GraphicsDevice& g, const DesignState& d, const std::array<long double, kPlotPoints>& values);
+// vertical mapping of the request's yMin..yMax; BodePlot draws that of BodeCurve.
+void DrawBodeCurve(GraphicsDevice& g, const BodeRequest& request, const std::array<long double, kPlotPoints>& values);
 
 // Default horizontal limits in hertz.
 void DefaultFreqLimits(const DesignState& d, double& low, double& high);

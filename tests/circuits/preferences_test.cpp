@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "coefficients/s_to_z.h"
-#include "ui/commands.h"
+#include "numerics/s_to_z.h"
 #include "support/fake_platform.h"
 #include "support/warning_probe.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {

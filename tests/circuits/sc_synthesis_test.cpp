@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <set>
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "coefficients/s_to_z.h"
 #include "files/reports.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {
@@ -420,6 +421,9 @@ TEST(ResizeUnitCapacitor, ScalesFromTheCurrentUnit) {
   const DesignState sized = d;
   EXPECT_FALSE(ResizeUnitCapacitor(d, 0.0));
   EXPECT_FALSE(ResizeUnitCapacitor(d, -1.0));
+  // The window's field takes "1e308": capacitors above the double range would be "inf".
+  EXPECT_FALSE(ResizeUnitCapacitor(d, 1e308));
+  EXPECT_FALSE(ResizeUnitCapacitor(d, std::numeric_limits<double>::infinity()));
   EXPECT_EQ(d.C1, sized.C1);
   EXPECT_EQ(d.Cb, sized.Cb);
 }

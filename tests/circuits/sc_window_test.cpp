@@ -5,11 +5,11 @@
 #include <string>
 
 #include "circuits/sc_synthesis.h"
-#include "coefficients/s_to_z.h"
-#include "ui/commands.h"
-#include "ui/dialogs.h"
+#include "numerics/s_to_z.h"
 #include "support/fake_platform.h"
 #include "support/warning_probe.h"
+#include "ui/commands.h"
+#include "ui/dialogs.h"
 
 namespace talverne {
 namespace {

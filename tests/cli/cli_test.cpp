@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "circuits/sc_synthesis.h"
 #include "cli_support.h"
 #include "files/reports.h"
 #include "support/scratch_dir.h"
@@ -68,6 +69,13 @@ const BadCase kBadCases[] = {
     {{"response", "@/lp.fil", "--from", "0", "--to", "5k", "--points", "1"}, 2, "--points takes a whole number"},
     {{"circuit", "@/lp.fil", "--switched-capacitor", "--resistors", "E12"}, 2, "--resistors and --capacitors round"},
     {{"circuit", "@/lp.fil", "--tow-thomas", "--resistors", "E6"}, 2, "unknown resistor series E6"},
+    {{"circuit", "@/lp.fil", "--tow-thomas", "--unit-cap", "1p"}, 2, "--unit-cap sizes switched-capacitor circuits"},
+    {{"circuit", "@/lps.fil", "--switched-capacitor", "--unit-cap", "1q", "--netlist", "@/out.CIR"}, 2,
+     "cannot read --unit-cap '1q' as a capacitance"},
+    {{"circuit", "@/lps.fil", "--switched-capacitor", "--unit-cap", "1pF", "--netlist", "@/out.CIR"}, 2,
+     "cannot read --unit-cap '1pF'"},
+    {{"circuit", "@/lps.fil", "--switched-capacitor", "--unit-cap", "inf", "--netlist", "@/out.CIR"}, 2,
+     "cannot read --unit-cap 'inf'"},
     // Refusals: what the windows refuse, with their texts.
     {{"design", "--low-pass", "--pass", "-1k", "--stop", "2k", "--ripple", "1", "--atten", "40", "--elliptic", "-o",
       "@/out.fil"},
@@ -103,6 +111,13 @@ const BadCase kBadCases[] = {
     {{"circuit", "@/lps.fil", "--tow-thomas"}, 1, "Your design is for sampled data !"},
     {{"circuit", "@/lp.fil", "--switched-capacitor"}, 1, "Your design is for Continuous Data !"},
     {{"circuit", "@/lp.fil", "--tow-thomas", "--netlist", "@/out.SWC"}, 1, "You have not designed a SCF yet"},
+    // The SC window's warning for a unit size it does not take.
+    {{"circuit", "@/lps.fil", "--switched-capacitor", "--unit-cap", "0", "--netlist", "@/out.CIR"}, 1,
+     "Error in Unit Cap Size"},
+    {{"circuit", "@/lps.fil", "--switched-capacitor", "--unit-cap", "-1p", "--netlist", "@/out.SWC"}, 1,
+     "Error in Unit Cap Size"},
+    {{"circuit", "@/lps.fil", "--switched-capacitor", "--unit-cap", "1e308", "--netlist", "@/out.CIR"}, 1,
+     "Error in Unit Cap Size"},
     {{"equalize", "@/lp.fil", "--sections", "25", "--from", "100", "--to", "900", "-o", "@/out.fil"}, 1, "Bad spec"},
 };
 
@@ -234,6 +249,23 @@ TEST_F(CliDisk, ResponseGivesOneRowPerPointWithFourColumns) {
   EXPECT_NE(held.out, r.out);
 }
 
+// A sampled band pass has zeros at z = 1: at 0 Hz the z-domain delay is 0/0, which the Bode
+// plot draws on its floor. The text says so as it says a zero gain, never "nan".
+TEST_F(CliDisk, ResponseWritesAValueWithoutARowAsThePlotsFloor) {
+  ASSERT_EQ(Run({"design", "--band-pass", "--stop-low", "500", "--pass-low", "1k", "--pass-high", "2k", "--stop-high",
+                 "4k", "--ripple", "1", "--atten", "40", "--butterworth", "--sampled", "--clock", "20k", "-o",
+                 dir / "bp.fil"})
+                .rc,
+            0);
+  for (const char* domain : {"z", "z-sh"}) {
+    const CliRun r = Run({"response", dir / "bp.fil", "--from", "0", "--to", "10k", "--points", "3", "--domain", domain});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+    const std::size_t row = r.out.find('\n') + 1;
+    EXPECT_EQ(r.out.substr(row, r.out.find('\n', row) - row), "0 -inf 0 -inf") << domain;
+  }
+}
+
 TEST_F(CliDisk, ResponsePngIsTheBodePlotScreen) {
   const CliRun r = Run({"response", dir / "lps.fil", "--from", "0", "--to", "5k", "--png", dir / "bode.png"});
   ASSERT_EQ(r.rc, 0) << r.err;
@@ -266,6 +298,40 @@ TEST_F(CliDisk, CircuitPrintsPartsAndWritesTheNetlist) {
   ASSERT_EQ(sc.rc, 0) << sc.err;
   EXPECT_NE(sc.out.find("Switched Capacitor"), std::string::npos);
   EXPECT_NE(ScratchDir::Read(dir / "lps.swc").find("CIRCUIT;"), std::string::npos);
+}
+
+// --unit-cap is the SC window's Resize: both netlists equal those of the design resized by
+// the window's own function, whatever way the size is written.
+TEST_F(CliDisk, UnitCapSizesTheSwitchedCapacitorNetlists) {
+  struct Case {
+    const char* text;
+    double farads;
+  };
+  const Case cases[] = {{"1p", 1e-12}, {"1e-12", 1e-12}, {"2.2n", 2.2e-9}, {"0.5u", 5e-7}, {"1", 1}, {"3", 3}};
+  const std::string path = dir / "lps.fil";
+  for (const Case& c : cases) {
+    auto d = LoadWritten(files, path);
+    d->FileName = StoredNameBesideFile(d->FileName, path);
+    d->CircuitType = CircuitType::SwitchedCapacitor;
+    d->CircuitStageCount = d->StageCount;
+    ASSERT_TRUE(SynthesizeScStages(*d).ok);
+    ASSERT_TRUE(ResizeUnitCapacitor(*d, c.farads)) << c.text;
+    for (const char* name : {"u.CIR", "u.SWC"}) {
+      const CliRun r = Run({"circuit", path, "--switched-capacitor", "--unit-cap", c.text, "--netlist", dir / name});
+      ASSERT_EQ(r.rc, 0) << c.text << ": " << r.err;
+      const std::string expected = std::string(name) == "u.CIR" ? KorvexNetlistText(*d) : SwitcapNetlistText(*d);
+      EXPECT_EQ(ScratchDir::Read(dir / name), expected) << c.text << " " << name;
+    }
+  }
+  // Without the option the capacitors stay ratios to the unit 1, and the table shows farads.
+  const CliRun ratios = Run({"circuit", path, "--switched-capacitor", "--netlist", dir / "r.CIR"});
+  ASSERT_EQ(ratios.rc, 0) << ratios.err;
+  const CliRun one = Run({"circuit", path, "--switched-capacitor", "--unit-cap", "1", "--netlist", dir / "u.CIR"});
+  ASSERT_EQ(one.rc, 0) << one.err;
+  EXPECT_EQ(ScratchDir::Read(dir / "r.CIR"), ScratchDir::Read(dir / "u.CIR"));
+  const CliRun pico = Run({"circuit", path, "--switched-capacitor", "--unit-cap", "1p"});
+  EXPECT_NE(pico.out.find(" 1.000e-12 "), std::string::npos) << pico.out;
+  EXPECT_EQ(ratios.out.find("e-12"), std::string::npos) << ratios.out;
 }
 
 TEST_F(CliDisk, ExportFormatsNameTheirFields) {

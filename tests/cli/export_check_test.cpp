@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli_support.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {

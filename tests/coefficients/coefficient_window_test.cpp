@@ -5,12 +5,12 @@
 #include <numbers>
 #include <string>
 
-#include "coefficients/s_to_z.h"
 #include "coefficients/stage_table.h"
 #include "core/numbers.h"
-#include "ui/commands.h"
+#include "numerics/s_to_z.h"
 #include "support/fake_platform.h"
 #include "support/warning_probe.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 
 namespace talverne {
 namespace {
@@ -109,6 +109,35 @@ TEST(FindOrder, UnitAndScaling) {
   ASSERT_EQ(FindOrder(s, std::vector<std::string>{"1", "3", "3000", "4000", ""}), OrderResult::GetSerious);
   EXPECT_EQ(s.PassBandCutoff, 1000.0);
   EXPECT_DOUBLE_EQ(s.SelectivityRatio, 3.0);
+}
+
+// The stored numbers go in as they are: the same orders as the texts, the values bit for
+// bit (no text of 12.3456789 kHz round trip), and a refusal leaves them in hertz.
+TEST(FindOrder, OnTheStoredNumbers) {
+  DesignState typed = Fresh(FilterType::BandPass, DataType::Sampled);
+  ASSERT_EQ(FindOrder(typed, std::vector<std::string>{"0.5", "1", "2", "4", "1", "40", "20"}), OrderResult::Ok);
+  DesignState stored = Fresh(FilterType::BandPass, DataType::Sampled);
+  StandardSpec spec = StoredSpec(typed);
+  ASSERT_EQ(FindOrder(stored, spec), OrderResult::Ok);
+  EXPECT_EQ(stored.ButterworthOrder, typed.ButterworthOrder);
+  EXPECT_EQ(stored.ChebyshevOrder, typed.ChebyshevOrder);
+  EXPECT_EQ(stored.EllipticOrder, typed.EllipticOrder);
+  EXPECT_EQ(stored.WarpedUpperStop, typed.WarpedUpperStop);
+
+  DesignState odd = Fresh(FilterType::LowPass, DataType::Sampled);
+  ASSERT_EQ(FindOrder(odd, StandardSpec{.passHz = 1234.56789, .stopHz = 2345.67891, .rippleDb = 0.123456789,
+                                        .attenDb = 45.6789123, .clockHz = 12345.6789}),
+            OrderResult::Ok);
+  EXPECT_EQ(odd.PassBandCutoff, 1234.56789);
+  EXPECT_EQ(odd.ClockFreq, 12345.6789);
+  EXPECT_EQ(odd.PassBandRipple, 0.123456789);
+
+  spec.clockHz = 1000;  // below pi times the upper stop edge
+  DesignState refused = Fresh(FilterType::BandPass, DataType::Sampled);
+  EXPECT_EQ(FindOrder(refused, spec), OrderResult::BadClock);
+  EXPECT_EQ(refused.UpperStopBandCutoff, 4000.0);
+  spec.rippleDb = 50;  // above the attenuation
+  EXPECT_EQ(FindOrder(refused, spec), OrderResult::BadSpec);
 }
 
 TEST(FindOrder, SampledDesignsPrewarpInDisplayUnits) {

@@ -5,11 +5,11 @@
 #include <sstream>
 #include <string>
 
-#include "coefficients/s_to_z.h"
 #include "design/order_estimation.h"
-#include "ui/commands.h"
+#include "numerics/s_to_z.h"
 #include "support/fake_platform.h"
 #include "support/warning_probe.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {

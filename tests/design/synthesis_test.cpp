@@ -12,7 +12,7 @@
 
 #include "design/achieved.h"
 #include "design/order_estimation.h"
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {

@@ -8,11 +8,11 @@
 #include <limits>
 #include <random>
 
-#include "coefficients/s_to_z.h"
 #include "core/numbers.h"
 #include "files/design_file.h"
 #include "files/design_samples.h"
 #include "files/reports.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {

@@ -40,7 +40,7 @@ inline DesignState NgspiceDesign(const NgspiceSpec& s) {
   EXPECT_EQ(DesignStandard(d, s.approximation).result, DesignResult::Ok) << s.what;
   if (s.eqSections > 0) {
     ComputeEqualizer(d, s.eqLowerHz, s.eqUpperHz, s.eqSections);
-    AppendSections(d, s.eqSections);
+    EXPECT_TRUE(AppendSections(d, s.eqSections).ok) << s.what;
   }
   return d;
 }

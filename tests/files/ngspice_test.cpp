@@ -12,10 +12,10 @@
 
 #include "circuits/rc_synthesis.h"
 #include "files/ngspice_bench.h"
-#include "plots/response.h"
-#include "ui/commands.h"
+#include "numerics/response.h"
 #include "support/fake_platform.h"
 #include "support/scratch_dir.h"
+#include "ui/commands.h"
 
 namespace talverne {
 namespace {

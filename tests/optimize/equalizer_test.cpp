@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "coefficients/s_to_z.h"
 #include "design/order_estimation.h"
 #include "design/synthesis.h"
-#include "plots/response.h"
+#include "numerics/response.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {
@@ -188,7 +188,7 @@ TEST(Equalizer, DelayExtremesSweepAndTies) {
   r = DelayExtremes(d, 100.0L, 200.0L, 0);
   EXPECT_EQ(r.maxFreqHz, 101.0L);
   EXPECT_EQ(r.minFreqHz, 200.0L);
-  EXPECT_NEAR(static_cast<double>(r.maxDelay), static_cast<double>(StageDelayS(1, 0, 0, d.K0[1], 0, d.Wo[1], 2 * kPi * 101.0)), 1e-15);
+  EXPECT_NEAR(static_cast<double>(r.maxDelay), static_cast<double>(StageDelayS({1, 0, 0, d.K0[1], 0, d.Wo[1]}, 2 * kPi * 101.0)), 1e-15);
 }
 
 TEST(Equalizer, AppendMakesAllPassStages) {
@@ -196,7 +196,7 @@ TEST(Equalizer, AppendMakesAllPassStages) {
   ASSERT_TRUE(ReadEqualizerSpec(d, "3", "0", "1"));
   ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
   d.Q[5] = 0.8;  // one section at low Q, to see both kinds
-  AppendSections(d, 3);
+  ASSERT_TRUE(AppendSections(d, 3).ok);
   EXPECT_EQ(d.StageCount, 6);
   EXPECT_EQ(d.Order, 11);
   EXPECT_EQ(d.EqStageCount, 0);
@@ -233,7 +233,11 @@ TEST(Equalizer, BadSpec) {
       {"3", "0", "1", 11, false, false},   // the model holds 10 design stages
       {"19", "0", "1", 10, false, true},
       {"3", "0", "12", 3, true, false},    // sampled at 20 kHz: beyond half the clock
+      {"3", "0", "10", 3, true, false},    // exactly half the clock
+      {"3", "0", "9.999", 3, true, true},
       {"3", "0", "9", 3, true, true},
+      {"3", "0", "0.0001", 3, false, false},  // the working band starts 0.1 Hz above f min
+      {"3", "0", "0.0002", 3, false, true},
       {"19", "0", "1", 3, false, true},
       {"1", "0", "1", 3, false, true},     // f min 0 is accepted
   };
@@ -257,6 +261,32 @@ TEST(Equalizer, BadSpec) {
   // (10 design stages + 19 sections fit; 12 + 19 would not, but 12 is refused first.)
   d.StageCount = 12;
   EXPECT_FALSE(ReadEqualizerSpec(d, "19", "0", "1"));
+}
+
+// Forward Euler cannot take a section with Q = 1/2 and Wo T = 1 (its divisor
+// 1 - Wo T / Q + (Wo T)^2 is 0): the sections are not transformed and not appended.
+TEST(Equalizer, ASectionThatCannotBeTransformedIsNotAppended) {
+  DesignState d = Chebyshev5();
+  d.DataType = DataType::Sampled;
+  d.SToZMethod = SToZMethod::ForwardEuler;
+  d.ClockFreq = 65536.0;  // a power of two: Wo T is exactly 1
+  ASSERT_TRUE(TransformSToZ(d).ok);
+  d.EqStageCount = 2;
+  d.Q[4] = 0.8, d.Wo[4] = 5000.0;
+  d.Q[5] = 0.5, d.Wo[5] = 65536.0;
+  const DesignState before = d;
+  const TransformResult sections = TransformSectionsToZ(d, 2);
+  EXPECT_FALSE(sections.ok);
+  EXPECT_EQ(sections.badStage, 5);
+  EXPECT_EQ(d.N2, before.N2);  // not even the section that could be transformed
+  const TransformResult appended = AppendSections(d, 2);
+  EXPECT_FALSE(appended.ok);
+  EXPECT_EQ(appended.badStage, 5);
+  EXPECT_EQ(d.StageCount, 3);
+  EXPECT_EQ(d.Order, 5);
+  EXPECT_EQ(d.Approximation, Approximation::Chebyshev);
+  EXPECT_EQ(d.N2, before.N2);
+  EXPECT_EQ(TransformFailureText(appended), "Stage 5 cannot be transformed - nothing changed");
 }
 
 TEST(Equalizer, SampledSectionsGetTheirOwnZCoefficients) {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plots/response.h"
+#include "numerics/response.h"
 
 namespace talverne {
 namespace {
@@ -40,8 +40,7 @@ TEST(NonStandard, WorkedExampleTwoPointsOneStageThreePointInterpolation) {
   const NsPlan plan = CheckNonStandard(d, Rows({{"1", "1", ""}, {"2", "", "40"}}));
   ASSERT_EQ(plan.check, NsCheck::Ok);
   EXPECT_EQ(plan.specCount, 2);
-  EXPECT_EQ(d.NsSpecCount, 2);
-  EXPECT_EQ(d.StageCount, 1);
+  EXPECT_EQ(plan.stageCount, 1);
   EXPECT_EQ(plan.r, 2000.0L);
   ASSERT_EQ(plan.points.count, 5);
   const double freqs[] = {1000, 1250, 1500, 1750, 2000};
@@ -114,11 +113,9 @@ TEST(NonStandard, EveryRefusalInItsOrder) {
     const NsPlan plan = CheckNonStandard(d, c.rows);
     EXPECT_EQ(plan.check, c.expected) << c.stages << " " << c.rows.freq[1] << " " << c.rows.freq[2];
     if (c.expected == NsCheck::Ok) {
-      EXPECT_EQ(d.Approximation, Approximation::User);
-      EXPECT_EQ(d.StageCount, 1);
-      continue;
+      EXPECT_EQ(plan.stageCount, 1);
     }
-    // A refusal, however late, leaves the design as it was.
+    // The check only reads the design, whatever it finds.
     EXPECT_EQ(d.Approximation, Approximation::Elliptic) << NsCheckMessage(c.expected);
     EXPECT_EQ(d.StageCount, 7) << NsCheckMessage(c.expected);
     EXPECT_EQ(d.NsSpecCount, 3) << NsCheckMessage(c.expected);
@@ -134,7 +131,7 @@ TEST(NonStandard, SampledFrequenciesArePrewarped) {
   d.NsClockText = "20";
   const NsPlan plan = CheckNonStandard(d, Rows({{"1", "1", ""}, {"4", "", "30"}}));
   ASSERT_EQ(plan.check, NsCheck::Ok);
-  EXPECT_EQ(d.ClockFreq, 20000.0);
+  EXPECT_EQ(plan.clockHz, 20000.0);
   EXPECT_TRUE(plan.prewarped);
   EXPECT_NEAR(plan.warpedHz[2], 20000.0 / M_PI * std::tan(M_PI * 4000.0 / 20000.0), 1e-6);
   EXPECT_EQ(plan.r, plan.points.point[2].freqHz);
@@ -143,7 +140,7 @@ TEST(NonStandard, SampledFrequenciesArePrewarped) {
 // Gain in dB of the stored cascade at f (hertz, as the model takes 2 pi).
 double StoredGainDb(const DesignState& d, long double f) {
   long double G = 1.0L;
-  for (int s = 1; s <= d.StageCount; ++s) G *= StageGainS(2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s], 6.2831853L * f);
+  for (int s = 1; s <= d.StageCount; ++s) G *= StageGainS({2, d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}, kRadPerHz * f);
   return static_cast<double>(20.0L * std::log10(G));
 }
 
@@ -181,7 +178,7 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
     d.InterpolationMode = static_cast<std::uint8_t>(c.interpolation);
     const NsPlan plan = CheckNonStandard(d, c.rows);
     ASSERT_EQ(plan.check, NsCheck::Ok) << c.name;
-    const std::uint8_t status = ComputeNonStandard(d, plan);
+    const std::uint8_t status = ComputeNonStandard(d, plan).status;
     EXPECT_EQ(status, kOptFeasible) << c.name;
     EXPECT_EQ(d.OptStatusByte, status);
     EXPECT_EQ(d.Order, 2 * d.StageCount);
@@ -208,7 +205,7 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
       const long double f = d.ClockFreq / M_PI * std::atan(M_PI * p.freqHz / d.ClockFreq);
       long double G = 1.0L;
       for (int s = 1; s <= d.StageCount; ++s) {
-        G *= StageGainZ(2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s], 2.0L * M_PI * f, 1.0L / d.ClockFreq);
+        G *= StageGainZ({2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s]}, 2.0L * M_PI * f, 1.0L / d.ClockFreq);
       }
       const double g = static_cast<double>(20.0L * std::log10(G));
       if (p.hasMin) {
@@ -239,7 +236,7 @@ TEST(NonStandard, TheSecondStageRunsOnlyWhenThePenaltySearchEndsInfeasible) {
     const NsPlan plan = CheckNonStandard(d, c.rows);
     ASSERT_EQ(plan.check, NsCheck::Ok);
     OptCounters count;
-    EXPECT_EQ(ComputeNonStandard(d, plan, &count), kOptFeasible) << c.stages;
+    EXPECT_EQ(ComputeNonStandard(d, plan, &count).status, kOptFeasible) << c.stages;
     EXPECT_EQ(count.repairSteps > 0, c.repaired) << c.stages;
     EXPECT_EQ(NsStatusText(d.OptStatusByte), "feasible solution found      ");
   }
@@ -251,7 +248,7 @@ TEST(NonStandard, AnUnreachableRequirementIsReportedInfeasible) {
   const NsPlan plan =
       CheckNonStandard(d, Rows({{"1", "1", ""}, {"2", "", "40"}, {"3", "1", ""}, {"4", "", "40"}, {"5", "1", ""}}));
   ASSERT_EQ(plan.check, NsCheck::Ok);
-  EXPECT_EQ(ComputeNonStandard(d, plan), kOptInfeasible);
+  EXPECT_EQ(ComputeNonStandard(d, plan).status, kOptInfeasible);
   EXPECT_EQ(d.OptStatusByte, kOptInfeasible);
   for (int s = 1; s <= d.StageCount; ++s) {
     for (double v : {d.K2[s], d.K1[s], d.K0[s], d.Q[s], d.Wo[s]}) EXPECT_TRUE(std::isfinite(v));
@@ -262,7 +259,7 @@ TEST(NonStandard, LimitFieldsForThePlotDefaults) {
   DesignState d = Fresh("1");
   const NsPlan plan = CheckNonStandard(d, Rows({{"1", "10", ""}, {"2", "40", ""}}));
   ASSERT_EQ(plan.check, NsCheck::Ok);
-  ComputeNonStandard(d, plan);
+  ASSERT_TRUE(ComputeNonStandard(d, plan).transform.ok);
   EXPECT_EQ(d.PassBandCutoff, 1000.0);
   EXPECT_EQ(d.StopBandCutoff, 2000.0);
   EXPECT_EQ(d.StopBandAtten, -40.0);
@@ -282,7 +279,7 @@ TEST(NonStandard, AFirstOrderStageOfTheEarlierDesignIsNoStartPoint) {
   d.K0[2] = 6283.0 * 6283.0;
   const NsPlan plan = CheckNonStandard(d, Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "30"}}));
   ASSERT_EQ(plan.check, NsCheck::Ok);
-  EXPECT_EQ(ComputeNonStandard(d, plan), kOptFeasible);
+  EXPECT_EQ(ComputeNonStandard(d, plan).status, kOptFeasible);
   for (int s = 1; s <= 2; ++s) EXPECT_GT(d.Q[s], 0.0) << s;
 }
 
@@ -290,10 +287,10 @@ TEST(NonStandard, ARepeatedComputeStartsFromThePreviousStages) {
   DesignState d = Fresh("2");
   const NsRowTexts rows = Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "30"}});
   const NsPlan plan = CheckNonStandard(d, rows);
-  ASSERT_EQ(ComputeNonStandard(d, plan), kOptFeasible);
+  ASSERT_EQ(ComputeNonStandard(d, plan).status, kOptFeasible);
   const DesignState first = d;
   OptCounters count;
-  ASSERT_EQ(ComputeNonStandard(d, plan, &count), kOptFeasible);
+  ASSERT_EQ(ComputeNonStandard(d, plan, &count).status, kOptFeasible);
   EXPECT_EQ(count.gradientComponents, 0);  // already feasible: checked, not searched
   EXPECT_EQ(d.Wo, first.Wo);
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "coefficients/s_to_z.h"
 #include "core/numbers.h"
+#include "numerics/s_to_z.h"
 #include "optimize/non_standard.h"
 #include "ui/commands.h"
 #include "support/fake_platform.h"

@@ -16,14 +16,10 @@ std::unique_ptr<OptProblem> OneStageMagnitude(std::initializer_list<double> freq
   auto p = std::make_unique<OptProblem>();
   p->OptModel = 1;
   p->VarCount = 5;
-  p->Const[1] = 1000.0;
+  p->magnitude.r = 1000.0;
   int j = 0;
-  for (double f : freqsHz) {
-    ++j;
-    p->Const[j + 1] = f;
-  }
+  for (double f : freqsHz) p->magnitude.w[++j] = 6.2831853 * f;
   p->OutputCount = static_cast<std::int16_t>(j);
-  p->ConstCount = static_cast<std::int16_t>(j + 1);
   const double wo = 6.2831853;  // Wo/r: pole at 1000 Hz
   const double x[] = {0.0, 0.0, wo * wo, 0.7071, wo};
   for (int i = 1; i <= 5; ++i) {
@@ -148,12 +144,11 @@ TEST(Optimizer, ModeTwoShrinksTheDelaySpreadOfOneSection) {
   // One all-pass section alone: its delay spread over a band, minimized, shrinks.
   auto p = std::make_unique<OptProblem>();
   p->OptModel = 2;
-  p->Const[1] = 0;  // no design stages
-  p->Const[2] = 1;
-  p->Const[3] = 8;
-  p->Const[4] = 1000.0;
-  for (int t = 1; t <= 8; ++t) p->Const[4 + t] = 500.0 + 100.0 * t;
-  p->ConstCount = 12;
+  p->delay.designStages = 0;
+  p->delay.sections = 1;
+  p->delay.freqCount = 8;
+  p->delay.r = 1000.0;
+  for (int t = 1; t <= 8; ++t) p->delay.w[t] = 500.0 + 100.0 * t;
   p->VarCount = 2;
   p->OutputCount = 1;
   p->X[1] = 2.0;
@@ -213,7 +208,7 @@ TEST(Optimizer, ValuesThatAreNotNumbersFailTheLineSearch) {
 
 TEST(Optimizer, ARecordTooLargeForItsModelIsNotSearched) {
   auto p = OneStageMagnitude({0.0, 1000.0});
-  p->OutputCount = 100;  // needs 101 constants
+  p->OutputCount = 101;  // more outputs than the record holds
   const OptProblem before = *p;
   std::uint8_t status = kOptNotRun;
   Optimize(kModeFindFeasible, *p, status);
@@ -227,19 +222,18 @@ TEST(OptimizerModel, OneStageUpdateEqualsAFullEvaluation) {
   mag->OptModel = 1;
   mag->VarCount = 15;
   mag->OutputCount = 7;
-  mag->Const[1] = 2000.0;
-  for (int j = 1; j <= 7; ++j) mag->Const[j + 1] = 300.0 * j;
+  mag->magnitude.r = 2000.0;
+  for (int j = 1; j <= 7; ++j) mag->magnitude.w[j] = 6.2831853 * 300.0 * j;
   for (int i = 1; i <= 15; ++i) mag->X[i] = 0.3 + 0.17 * i;
 
   auto del = std::make_unique<OptProblem>();
   del->OptModel = 2;
-  del->Const[1] = 1;
-  del->Const[2] = 3;
-  del->Const[3] = 10;
-  del->Const[4] = 5000.0;
-  const double stage[] = {2, 0, 0, 4e6, 0.9, 2000.0};
-  for (int k = 0; k < 6; ++k) del->Const[5 + k] = stage[k];
-  for (int t = 1; t <= 10; ++t) del->Const[10 + t] = 600.0 * t;
+  del->delay.designStages = 1;
+  del->delay.design[1] = {2, 0, 0, 4e6, 0.9, 2000.0};
+  del->delay.sections = 3;
+  del->delay.freqCount = 10;
+  del->delay.r = 5000.0;
+  for (int t = 1; t <= 10; ++t) del->delay.w[t] = 600.0 * t;
   del->VarCount = 6;
   del->OutputCount = 1;
   for (int i = 1; i <= 6; ++i) del->X[i] = 0.4 + 0.3 * i;
@@ -249,13 +243,11 @@ TEST(OptimizerModel, OneStageUpdateEqualsAFullEvaluation) {
   auto partial = std::make_unique<OptProblem>(*mag);
   partial->VarCount = 12;
   auto zero = std::make_unique<OptProblem>(*mag);
-  zero->Const[2] = 0.0;
+  zero->magnitude.w[1] = 0.0;
   for (int i = 6; i <= 8; ++i) zero->X[i] = 0.0;  // stage 2: K2 = K1 = K0 = 0
   auto firstOrder = std::make_unique<OptProblem>(*del);
-  firstOrder->Const[1] = 2;
-  const double lowPass[] = {1, 0, 0, 3000.0, 0, 3000.0};
-  for (int k = 0; k < 6; ++k) firstOrder->Const[11 + k] = lowPass[k];
-  for (int t = 1; t <= 10; ++t) firstOrder->Const[16 + t] = 600.0 * t;
+  firstOrder->delay.designStages = 2;
+  firstOrder->delay.design[2] = {1, 0, 0, 3000.0, 0, 3000.0};
 
   for (OptProblem* p : {mag.get(), del.get(), partial.get(), zero.get(), firstOrder.get()}) {
     auto model = std::make_unique<opt::Model>();

@@ -102,6 +102,12 @@ const CurveCase kCurveCases[] = {
      }},
 };
 
+// The request of a plot whose limits the test keeps in the design's plot fields, in hertz.
+BodeRequest RequestFrom(const DesignState& d, const char* xMin, const char* xMax, const char* yMin,
+                        const char* yMax) {
+  return {d.PlotFreqMin, d.PlotFreqMax, d.PlotYMin, d.PlotYMax, d.SampleHoldFreq, xMin, xMax, yMin, yMax};
+}
+
 struct BodeFixture : testing::Test {
   FakePlatform fp;
   DesignState d;
@@ -109,7 +115,7 @@ struct BodeFixture : testing::Test {
   void Draw(const CurveCase& c) {
     Prepare(c, d);
     fp.Keys("Esc");
-    BodePlot(d, fp.platform, "lo", "hi", "bottom", "top");
+    BodePlot(d, fp.platform, RequestFrom(d, "lo", "hi", "bottom", "top"));
   }
   static void Prepare(const CurveCase& c, DesignState& d) {
     c.design(d);
@@ -240,7 +246,7 @@ TEST_F(BodeFixture, CaptionsStandAtTheirFractionsOfTheScreen) {
     v.change(e);
     FakePlatform other;
     other.Keys("Esc");
-    BodePlot(e, other.platform, "lo", "hi", "bottom", "top");
+    BodePlot(e, other.platform, RequestFrom(e, "lo", "hi", "bottom", "top"));
     EXPECT_TRUE(CaptionAt(other.graphics, v.text, X(v.x), Y(v.y), 14)) << v.what;
   }
 }
@@ -294,7 +300,7 @@ TEST_F(BodeFixture, ZeroGainInDecibelsLiesAtTheBottom) {
   DesignState e = d;
   e.PlotYMin = -2e6;
   deep.Keys("Esc");
-  BodePlot(e, deep.platform, "lo", "hi", "bottom", "top");
+  BodePlot(e, deep.platform, RequestFrom(e, "lo", "hi", "bottom", "top"));
   EXPECT_EQ(deep.graphics.PixelAbsolute(Column(0), kBottom - 1), 15);
 }
 
@@ -350,8 +356,8 @@ TEST(BodeCurve, DrawsThePixelsOfThePerPointEvaluation) {
             GraphicsDevice expected, swept;
             expected.Initialize();
             swept.Initialize();
-            DrawBodeCurve(expected, d, perPoint);
-            DrawBodeCurve(swept, d, BodeCurve(d));
+            DrawBodeCurve(expected, RequestFrom(d, "", "", "", ""), perPoint);
+            DrawBodeCurve(swept, RequestFrom(d, "", "", "", ""), BodeCurve(d));
             int lit = 0, differing = 0;
             for (int y = 0; y < kGraphicsHeight; ++y) {
               for (int x = 0; x < kGraphicsWidth; ++x) {
@@ -374,7 +380,7 @@ TEST(BodeCurve, DrawsThePixelsOfThePerPointEvaluation) {
 TEST_F(BodeFixture, F1PrintsTheScreenAndLeavesThePlot) {
   PrintablePlot();
   fp.Keys("F1 F1 Esc");
-  BodePlot(d, fp.platform, "0", "3", "0", "1.2");
+  BodePlot(d, fp.platform, RequestFrom(d, "0", "3", "0", "1.2"));
   ASSERT_EQ(fp.printer.jobs.size(), 2u);
   const std::string& bytes = fp.printer.jobs[0].bytes;
   EXPECT_EQ(fp.printer.jobs[0].kind, PrintJobKind::HardCopy);
@@ -395,7 +401,7 @@ TEST_F(BodeFixture, AFailedPrintWarnsAfterThePlotReturns) {
   PrintablePlot();
   fp.printer.fail = true;
   fp.Keys("F1 Esc");
-  EXPECT_THROW(BodePlot(d, fp.platform, "0", "3", "0", "1.2"), ScriptEnded);
+  EXPECT_THROW(BodePlot(d, fp.platform, RequestFrom(d, "0", "3", "0", "1.2")), ScriptEnded);
   EXPECT_FALSE(fp.terminal.GraphicsShown());
   EXPECT_EQ(WarningOnScreen(fp.kit.screen()), Warning("Cannot print the screen: printer not ready"));
 }
@@ -408,7 +414,7 @@ TEST_F(BodeFixture, EscCancelsAHardCopyTheCommandNeverReads) {
   SystemPrinter printer;
   Platform p{fp.kit, fp.graphics, printer, fp.files};
   fp.Keys("F1 Esc Esc");
-  EXPECT_THROW(BodePlot(d, p, "0", "3", "0", "1.2"), ScriptEnded);
+  EXPECT_THROW(BodePlot(d, p, RequestFrom(d, "0", "3", "0", "1.2")), ScriptEnded);
   EXPECT_FALSE(fp.terminal.GraphicsShown());
   EXPECT_TRUE(fp.ScreenContains("Cannot print the screen: print job cancelled"));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # talverne-cli and the interactive program share their files: a design written by the cli
 # opens in talverne (through talverne-headless) with its specification, approximation and
-# both stage tables, and the design talverne saves again exports to the same stages.
+# both stage tables, and the design talverne saves again exports to the same stages; the
+# switched-capacitor netlists of both, resized alike, are the same bytes.
 # Usage: cli_interactive.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build="$(cd "$1" && pwd)"
@@ -57,4 +58,17 @@ for f in csv sos zpk; do
   cmp -s saved.$f lp.$f || fail "the saved design exports other $f stages"
 done
 "$cli" show SAVED.fil | grep -q "^SAVED.fil: low-pass, elliptic, order 4" || fail "show of the saved design"
+
+# --unit-cap 1p is the SC window's Resize to 1e-12: both netlists as talverne writes them.
+"$cli" design --low-pass --pass 1k --stop 2k --ripple 1 --atten 40 --elliptic --sampled --clock 8k \
+  -o SC.fil || fail "design SC"
+printf '%s\n' 'Enter Alt-F o Ctrl-Y "SC.fil" Enter Esc' 'Alt-I S Ctrl-Y "1e-12" F1 Esc Esc' \
+  'Alt-F n k Ctrl-Y "SC.CIR" Enter Esc' 'Alt-F n s Ctrl-Y "SC.SWC" Enter Esc' 'Alt-F q' > sc.keys
+"$runner" --keys sc.keys 2>err.txt || fail "headless SC: exit $? $(cat err.txt)"
+for f in SC.CIR SC.SWC; do [ -f $f ] || fail "talverne wrote no $f"; done
+for ext in CIR SWC; do
+  "$cli" circuit SC.fil --switched-capacitor --unit-cap 1p --netlist cli.$ext > /dev/null || fail "circuit --unit-cap 1p"
+  cmp -s SC.$ext cli.$ext || fail "--unit-cap 1p: the $ext netlist differs: $(diff SC.$ext cli.$ext | head -5)"
+done
+grep -q "C1VAL=  10.000e-13" cli.CIR || fail "the Korvex netlist is not in picofarads"
 echo "cli and talverne: ok"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "coefficients/s_to_z.h"
 #include "core/design_state.h"
 #include "files/design_file.h"
+#include "numerics/s_to_z.h"
 #include "platform/memory_terminal.h"
 #include "shell/program.h"
 #include "support/watched_terminal.h"

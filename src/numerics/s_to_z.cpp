@@ -1,22 +1,16 @@
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/numbers.h"
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 
 namespace talverne {
 namespace {
-
-struct SStage {
-  long double K2 = 0, K1 = 0, K0 = 0, Q = 0, Wo = 0;
-};
-struct ZStage {
-  long double N2 = 0, N1 = 0, N0 = 0, D2 = 0, D1 = 0, D0 = 0;
-};
 
 // Coefficients closer to zero than this count as absent in the modified bilinear forms.
 constexpr long double kAbsent = 1e-8L;
@@ -101,9 +95,9 @@ bool ForwardEulerToZ(int order, const SStage& s, long double T, ZStage& z) {
   const long double D1 = a / s.Q - 2;
   if (s.Q <= kHighQ) {
     if (F == 0) return false;
-    z = {N2 / F, N1 / F, N0 / F, 1 / F, D1 / F, 1};
+    z = {2, N2 / F, N1 / F, N0 / F, 1 / F, D1 / F, 1};
   } else {
-    z = {N2, N1, N0, 1, D1, F};
+    z = {2, N2, N1, N0, 1, D1, F};
   }
   return true;
 }
@@ -112,7 +106,7 @@ bool BackwardEulerToZ(int order, const SStage& s, long double T, ZStage& z) {
   const long double a = s.Wo * T;
   if (order == 1) {
     // Left unnormalized.
-    z = {0, s.K0 * T + s.K1, -s.K1, 0, a + 1, -1};
+    z = {1, 0, s.K0 * T + s.K1, -s.K1, 0, a + 1, -1};
     return true;
   }
   if (s.Q == 0) return false;
@@ -191,7 +185,7 @@ bool BilinearToS(bool modified, int order, const ZStage& z, long double T, SStag
 bool ForwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
   if (order == 1) {
     if (z.D1 == 0) return false;
-    s = {0, z.N1 / z.D1, (z.N1 + z.N0) / (z.D1 * T), 0, (z.D1 + z.D0) / (z.D1 * T)};
+    s = {1, 0, z.N1 / z.D1, (z.N1 + z.N0) / (z.D1 * T), 0, (z.D1 + z.D0) / (z.D1 * T)};
     return true;
   }
   const long double qDivisor = 2 * z.D2 + z.D1;
@@ -209,7 +203,7 @@ bool ForwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
 bool BackwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
   if (z.D0 == 0) return false;
   if (order == 1) {
-    s = {0, z.N0 / z.D0, -(z.N1 + z.N0) / (z.D0 * T), 0, -(z.D1 + z.D0) / (z.D0 * T)};
+    s = {1, 0, z.N0 / z.D0, -(z.N1 + z.N0) / (z.D0 * T), 0, -(z.D1 + z.D0) / (z.D0 * T)};
     return true;
   }
   const long double qDivisor = -z.D1 - 2 * z.D0;
@@ -224,50 +218,62 @@ bool BackwardEulerToS(int order, const ZStage& z, long double T, SStage& s) {
   return true;
 }
 
-// The sampling period, or 0 when the clock cannot give one.
+bool FitsDouble(const ZStage& z) {
+  return FitsDouble(z.N2) && FitsDouble(z.N1) && FitsDouble(z.N0) && FitsDouble(z.D2) && FitsDouble(z.D1) &&
+         FitsDouble(z.D0);
+}
+
+bool FitsDouble(const SStage& s) {
+  return FitsDouble(s.K2) && FitsDouble(s.K1) && FitsDouble(s.K0) && FitsDouble(s.Q) && FitsDouble(s.Wo);
+}
+
+}  // namespace
+
 long double PeriodOf(const DesignState& d) {
   const long double fc = d.ClockFreq;
   if (!(fc > 0) || !std::isfinite(fc)) return 0;
   return 1 / fc;
 }
 
-}  // namespace
-
 long double PrewarpFreq(long double f, long double fc) {
   const long double pi = std::numbers::pi_v<long double>;
   return fc / pi * Tan(pi * f / fc);
 }
 
+std::optional<ZStage> ToZ(const SStage& s, SToZMethod method, long double T) {
+  if (!(T > 0)) return std::nullopt;
+  const int order = IsFirstOrder(s.order) ? 1 : 2;
+  ZStage z;
+  bool ok = false;
+  switch (method) {
+    case SToZMethod::Bilinear: ok = BilinearToZ(false, order, s, T, z); break;
+    case SToZMethod::ModifiedBilinear: ok = BilinearToZ(true, order, s, T, z); break;
+    case SToZMethod::ForwardEuler: ok = ForwardEulerToZ(order, s, T, z); break;
+    case SToZMethod::BackwardEuler: ok = BackwardEulerToZ(order, s, T, z); break;
+  }
+  if (!ok || !FitsDouble(z)) return std::nullopt;
+  z.order = s.order;
+  return z;
+}
+
+std::optional<SStage> ToS(const ZStage& z, SToZMethod method, long double T) {
+  if (!(T > 0)) return std::nullopt;
+  const int order = IsFirstOrder(z.order) ? 1 : 2;
+  SStage s;
+  bool ok = false;
+  switch (method) {
+    case SToZMethod::Bilinear: ok = BilinearToS(false, order, z, T, s); break;
+    case SToZMethod::ModifiedBilinear: ok = BilinearToS(true, order, z, T, s); break;
+    case SToZMethod::ForwardEuler: ok = ForwardEulerToS(order, z, T, s); break;
+    case SToZMethod::BackwardEuler: ok = BackwardEulerToS(order, z, T, s); break;
+  }
+  if (!ok || !FitsDouble(s)) return std::nullopt;
+  s.order = z.order;
+  return s;
+}
+
 TransformResult TransformSToZ(DesignState& d) {
-  const int n = StageSlotsInUse(d);
-  const long double T = PeriodOf(d);
-  ZStage result[kMaxStages + 1];
-  for (int i = 1; i <= n; ++i) {
-    const SStage s{d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i]};
-    const int order = d.StageOrder[i] == 1 ? 1 : 2;
-    ZStage& z = result[i];
-    bool ok = T > 0;
-    if (ok) {
-      switch (d.SToZMethod) {
-        case SToZMethod::Bilinear: ok = BilinearToZ(false, order, s, T, z); break;
-        case SToZMethod::ModifiedBilinear: ok = BilinearToZ(true, order, s, T, z); break;
-        case SToZMethod::ForwardEuler: ok = ForwardEulerToZ(order, s, T, z); break;
-        case SToZMethod::BackwardEuler: ok = BackwardEulerToZ(order, s, T, z); break;
-      }
-    }
-    ok = ok && FitsDouble(z.N2) && FitsDouble(z.N1) && FitsDouble(z.N0) && FitsDouble(z.D2) &&
-         FitsDouble(z.D1) && FitsDouble(z.D0);
-    if (!ok) return {false, i};
-  }
-  for (int i = 1; i <= n; ++i) {
-    d.N2[i] = static_cast<double>(result[i].N2);
-    d.N1[i] = static_cast<double>(result[i].N1);
-    d.N0[i] = static_cast<double>(result[i].N0);
-    d.D2[i] = static_cast<double>(result[i].D2);
-    d.D1[i] = static_cast<double>(result[i].D1);
-    d.D0[i] = static_cast<double>(result[i].D0);
-  }
-  return {};
+  return TransformRowsSToZ(d, 1, StageSlotsInUse(d), d.SToZMethod, PeriodOf(d));
 }
 
 TransformResult TransformZToS(DesignState& d) {
@@ -275,29 +281,11 @@ TransformResult TransformZToS(DesignState& d) {
   const long double T = PeriodOf(d);
   SStage result[kMaxStages + 1];
   for (int i = 1; i <= n; ++i) {
-    const ZStage z{d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]};
-    const int order = d.StageOrder[i] == 1 ? 1 : 2;
-    SStage& s = result[i];
-    bool ok = T > 0;
-    if (ok) {
-      switch (d.SToZMethod) {
-        case SToZMethod::Bilinear: ok = BilinearToS(false, order, z, T, s); break;
-        case SToZMethod::ModifiedBilinear: ok = BilinearToS(true, order, z, T, s); break;
-        case SToZMethod::ForwardEuler: ok = ForwardEulerToS(order, z, T, s); break;
-        case SToZMethod::BackwardEuler: ok = BackwardEulerToS(order, z, T, s); break;
-      }
-    }
-    ok = ok && FitsDouble(s.K2) && FitsDouble(s.K1) && FitsDouble(s.K0) && FitsDouble(s.Q) &&
-         FitsDouble(s.Wo);
-    if (!ok) return {false, i};
+    const std::optional<SStage> s = ToS(ZStageAt(d, i), d.SToZMethod, T);
+    if (!s) return {false, i};
+    result[i] = *s;
   }
-  for (int i = 1; i <= n; ++i) {
-    d.K2[i] = static_cast<double>(result[i].K2);
-    d.K1[i] = static_cast<double>(result[i].K1);
-    d.K0[i] = static_cast<double>(result[i].K0);
-    d.Q[i] = static_cast<double>(result[i].Q);
-    d.Wo[i] = static_cast<double>(result[i].Wo);
-  }
+  for (int i = 1; i <= n; ++i) PutSStage(d, i, result[i]);
   return {};
 }
 

@@ -1,4 +1,4 @@
-#include "plots/response.h"
+#include "numerics/response.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,21 +23,25 @@ UnitCircleTerms TermsAt(long double w, long double T) {
   return {std::cos(wT), std::sin(wT), std::cos(2 * wT), std::sin(2 * wT)};
 }
 
-long double GainZ(int order, const UnitCircleTerms& u, long double N2, long double N1,
-                  long double N0, long double D2, long double D1, long double D0) {
+long double GainZ(const ZStage& z, const UnitCircleTerms& u) {
   long double reN, imN, reD, imD;
-  if (order == 1) {
-    reN = N1 * u.c1 + N0;
-    imN = N1 * u.s1;
-    reD = D1 * u.c1 + D0;
-    imD = D1 * u.s1;
+  if (IsFirstOrder(z.order)) {
+    reN = z.N1 * u.c1 + z.N0;
+    imN = z.N1 * u.s1;
+    reD = z.D1 * u.c1 + z.D0;
+    imD = z.D1 * u.s1;
   } else {
-    reN = N2 * u.c2 + N1 * u.c1 + N0;
-    imN = N2 * u.s2 + N1 * u.s1;
-    reD = D2 * u.c2 + D1 * u.c1 + D0;
-    imD = D2 * u.s2 + D1 * u.s1;
+    reN = z.N2 * u.c2 + z.N1 * u.c1 + z.N0;
+    imN = z.N2 * u.s2 + z.N1 * u.s1;
+    reD = z.D2 * u.c2 + z.D1 * u.c1 + z.D0;
+    imD = z.D2 * u.s2 + z.D1 * u.s1;
   }
   return std::sqrt((reN * reN + imN * imN) / (reD * reD + imD * imD));
+}
+
+long double PhaseZ(const ZStage& z, const UnitCircleTerms& u) {
+  return Angle2Pi(z.N2 * u.s2 + z.N1 * u.s1, z.N2 * u.c2 + z.N1 * u.c1 + z.N0 + kPhaseBiasZ) -
+         Angle2Pi(z.D2 * u.s2 + z.D1 * u.s1, z.D2 * u.c2 + z.D1 * u.c1 + z.D0 + kPhaseBiasZ);
 }
 
 // Rate of change with w of the angle of X2 z^2 + X1 z + X0 at z = e^(jwT).
@@ -58,36 +62,38 @@ long double SampleHoldFactor(const CascadeOptions& o, long double w) {
   return sinc * sinc;
 }
 
+long double DelayZ(const ZStage& z, const UnitCircleTerms& u, long double T) {
+  return AngleSlope(u, T, z.D2, z.D1, z.D0) - AngleSlope(u, T, z.N2, z.N1, z.N0);
+}
+
 }  // namespace
 
-long double StageGainS(int order, long double K2, long double K1, long double K0, long double Q,
-                       long double Wo, long double w) {
+long double StageGainS(const SStage& s, long double w) {
   long double squared;
-  if (order == 1) {
-    squared = (K0 * K0 + (K1 * w) * (K1 * w)) / (w * w + Wo * Wo);
+  if (IsFirstOrder(s.order)) {
+    squared = (s.K0 * s.K0 + (s.K1 * w) * (s.K1 * w)) / (w * w + s.Wo * s.Wo);
   } else {
-    const long double reN = K0 - K2 * w * w;
-    const long double reD = Wo * Wo - w * w;
-    const long double imD = Wo * w / Q;
-    squared = (reN * reN + (K1 * w) * (K1 * w)) / (reD * reD + imD * imD);
+    const long double reN = s.K0 - s.K2 * w * w;
+    const long double reD = s.Wo * s.Wo - w * w;
+    const long double imD = s.Wo * w / s.Q;
+    squared = (reN * reN + (s.K1 * w) * (s.K1 * w)) / (reD * reD + imD * imD);
   }
   return std::sqrt(squared);
 }
 
-long double StagePhaseS(int order, long double K2, long double K1, long double K0, long double Q,
-                        long double Wo, long double w) {
-  if (order == 1) return Angle2Pi(K1 * w, K0 + kPhaseBiasS) - Angle2Pi(w, Wo);
+long double StagePhaseS(const SStage& s, long double w) {
+  if (IsFirstOrder(s.order)) return Angle2Pi(s.K1 * w, s.K0 + kPhaseBiasS) - Angle2Pi(w, s.Wo);
   // The denominator's angle is taken of the denominator times Q.
-  return Angle2Pi(K1 * w, K0 - K2 * w * w + kPhaseBiasS) -
-         Angle2Pi(Wo * w, (Wo * Wo - w * w + kPhaseBiasS) * Q);
+  return Angle2Pi(s.K1 * w, s.K0 - s.K2 * w * w + kPhaseBiasS) -
+         Angle2Pi(s.Wo * w, (s.Wo * s.Wo - w * w + kPhaseBiasS) * s.Q);
 }
 
-long double StageDelayS(int order, long double K2, long double K1, long double K0, long double Q,
-                        long double Wo, long double w) {
-  if (order == 1) return Wo / (Wo * Wo + w * w) - K1 * K0 / ((K1 * w) * (K1 * w) + K0 * K0);
-  const long double reD = (Wo * Wo - w * w) * Q;
+long double StageDelayS(const SStage& s, long double w) {
+  const long double Wo = s.Wo, K1 = s.K1, K0 = s.K0, K2 = s.K2;
+  if (IsFirstOrder(s.order)) return Wo / (Wo * Wo + w * w) - K1 * K0 / ((K1 * w) * (K1 * w) + K0 * K0);
+  const long double reD = (Wo * Wo - w * w) * s.Q;
   const long double reN = K0 - K2 * w * w;
-  return Q * Wo * (Wo * Wo + w * w) / ((Wo * w) * (Wo * w) + reD * reD) -
+  return s.Q * Wo * (Wo * Wo + w * w) / ((Wo * w) * (Wo * w) + reD * reD) -
          K1 * (K0 + K2 * w * w) / ((K1 * w) * (K1 * w) + reN * reN + kPhaseBiasS);
 }
 
@@ -96,23 +102,11 @@ long double AllPassDelayS(long double Q, long double Wo, long double w) {
   return 2 * Q * Wo * (Wo * Wo + w * w) / ((Wo * w) * (Wo * w) + reD * reD);
 }
 
-long double StageGainZ(int order, long double N2, long double N1, long double N0, long double D2,
-                       long double D1, long double D0, long double w, long double T) {
-  return GainZ(order, TermsAt(w, T), N2, N1, N0, D2, D1, D0);
-}
+long double StageGainZ(const ZStage& z, long double w, long double T) { return GainZ(z, TermsAt(w, T)); }
 
-long double StagePhaseZ(long double c1, long double s1, long double c2, long double s2, long double N2,
-                        long double N1, long double N0, long double D2, long double D1, long double D0) {
-  return Angle2Pi(N2 * s2 + N1 * s1, N2 * c2 + N1 * c1 + N0 + kPhaseBiasZ) -
-         Angle2Pi(D2 * s2 + D1 * s1, D2 * c2 + D1 * c1 + D0 + kPhaseBiasZ);
-}
+long double StagePhaseZ(const ZStage& z, long double w, long double T) { return PhaseZ(z, TermsAt(w, T)); }
 
-long double StageDelayZ(long double c1, long double s1, long double c2, long double s2, long double T,
-                        long double N2, long double N1, long double N0, long double D2, long double D1,
-                        long double D0) {
-  const UnitCircleTerms u{c1, s1, c2, s2};
-  return AngleSlope(u, T, D2, D1, D0) - AngleSlope(u, T, N2, N1, N0);
-}
+long double StageDelayZ(const ZStage& z, long double w, long double T) { return DelayZ(z, TermsAt(w, T), T); }
 
 long double Angle2Pi(long double y, long double x) {
   if (x == 0) {
@@ -146,17 +140,11 @@ long double CascadeResponse(const DesignState& d, const CascadeOptions& o, Respo
   if (o.domain == ResponseDomain::S) {
     long double value = q == ResponseQuantity::Gain ? 1 : 0;
     for (int i = 1; i <= n; ++i) {
-      const int order = d.StageOrder[i];
+      const SStage s = SStageAt(d, i);
       switch (q) {
-        case ResponseQuantity::Gain:
-          value *= StageGainS(order, d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w);
-          break;
-        case ResponseQuantity::Phase:
-          value += StagePhaseS(order, d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w);
-          break;
-        case ResponseQuantity::Delay:
-          value += StageDelayS(order, d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w);
-          break;
+        case ResponseQuantity::Gain: value *= StageGainS(s, w); break;
+        case ResponseQuantity::Phase: value += StagePhaseS(s, w); break;
+        case ResponseQuantity::Delay: value += StageDelayS(s, w); break;
       }
     }
     if (q == ResponseQuantity::Delay) {
@@ -170,24 +158,17 @@ long double CascadeResponse(const DesignState& d, const CascadeOptions& o, Respo
   switch (q) {
     case ResponseQuantity::Gain: {
       long double gain = SampleHoldFactor(o, w);
-      for (int i = 1; i <= n; ++i) {
-        gain *= GainZ(d.StageOrder[i], u, d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]);
-      }
+      for (int i = 1; i <= n; ++i) gain *= GainZ(ZStageAt(d, i), u);
       return gain;
     }
     case ResponseQuantity::Phase: {
       long double phase = 0;
-      for (int i = 1; i <= n; ++i) {
-        phase += StagePhaseZ(u.c1, u.s1, u.c2, u.s2, d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]);
-      }
+      for (int i = 1; i <= n; ++i) phase += PhaseZ(ZStageAt(d, i), u);
       return phase;
     }
     case ResponseQuantity::Delay: {
       long double delay = 0;
-      auto add = [&](int i) {
-        delay += StageDelayZ(u.c1, u.s1, u.c2, u.s2, T, d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i],
-                             d.D0[i]);
-      };
+      auto add = [&](int i) { delay += DelayZ(ZStageAt(d, i), u, T); };
       for (int i = 1; i <= n; ++i) add(i);
       for (int k = std::max(eqFirst, 1); k <= eqLast; ++k) add(k);
       return delay;
@@ -284,16 +265,18 @@ double CascadeGainSquared(const DesignState& d, const CascadeOptions& o, const S
 
 }  // namespace
 
-std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b) {
-  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax);
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b, long double fMinHz,
+                                               long double fMaxHz) {
+  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, fMinHz, fMaxHz);
   std::array<long double, kPlotPoints> values{};
   for (std::size_t j = 0; j < f.size(); ++j) values[j] = BodeValue(d, b, f[j]);
   return values;
 }
 
-std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b) {
-  if (b.quantity != ResponseQuantity::Gain) return BodeSweep(d, b);
-  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, d.PlotFreqMin, d.PlotFreqMax);
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b, long double fMinHz,
+                                               long double fMaxHz) {
+  if (b.quantity != ResponseQuantity::Gain) return BodeSweep(d, b, fMinHz, fMaxHz);
+  const std::array<long double, kPlotPoints> f = PlotFrequenciesHz(d.PlotFreqAxis == 1, fMinHz, fMaxHz);
   std::array<long double, kPlotPoints> values{};
   // The gain as a product of squared magnitudes in double, one square root per point.
   // Where that product leaves the normal range of double (an exact zero of the gain, say)
@@ -311,6 +294,14 @@ std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeS
     values[j] = b.decibel ? GainDb(gain) : gain;
   }
   return values;
+}
+
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b) {
+  return BodeSweep(d, b, d.PlotFreqMin, d.PlotFreqMax);
+}
+
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b) {
+  return BodeCurve(d, b, d.PlotFreqMin, d.PlotFreqMax);
 }
 
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d) { return BodeSweep(d, BodeSettingsOf(d)); }

@@ -1,4 +1,4 @@
-#include "design/special_functions.h"
+#include "numerics/special_functions.h"
 
 #include <array>
 #include <cmath>

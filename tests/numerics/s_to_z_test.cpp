@@ -1,10 +1,11 @@
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace talverne {
@@ -186,6 +187,35 @@ TEST(TransformSToZ, ModifiedBilinearChangesOnlyNumeratorsWithoutAnS2Term) {
                         plain.N0[1] == modified.N0[1];
       EXPECT_EQ(same, s.K2 > 0) << s.name << " Q " << q;
     }
+  }
+}
+
+// The modified forms drop the numerator term of an absent s^2 (or, first order, s) term:
+// below 1e-8 up to Q = 3, only at 0 or below for a higher Q, whose form divides by M2.
+TEST(ToZ, ModifiedBilinearBoundsOnAnAbsentTerm) {
+  const long double Wo = 2 * kPi * 3000.0;
+  const long double T = 1.0L / 80000;
+  struct Case {
+    int order;
+    long double K2, K1, Q;
+    bool modified;  // the numerator's z^0 (low Q, first order) or z^2 (high Q) term is gone
+  };
+  const Case cases[] = {
+      {2, 0.0L, 1000, 1.2, true},   {2, 5e-9L, 1000, 1.2, true},  {2, 1e-8L, 1000, 1.2, true},
+      {2, 2e-8L, 1000, 1.2, false}, {2, 1e-8L, 1000, 3.0, true},  {2, 0.0L, 1000, 6.0, true},
+      {2, -1e-9L, 1000, 6.0, true}, {2, 5e-9L, 1000, 6.0, false}, {2, 1e-8L, 1000, 3.01, false},
+      {1, 0.0L, 5e-9L, 0.0, true},  {1, 0.0L, 1e-8L, 0.0, true},  {1, 0.0L, 2e-8L, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    const SStage s{c.order, c.K2, c.K1, Wo * Wo, c.Q, Wo};
+    const std::optional<ZStage> plain = ToZ(s, SToZMethod::Bilinear, T);
+    const std::optional<ZStage> z = ToZ(s, SToZMethod::ModifiedBilinear, T);
+    ASSERT_TRUE(plain && z);
+    const bool highQ = c.order == 2 && c.Q > 3.0;
+    const long double dropped = highQ ? z->N2 : z->N0;
+    EXPECT_EQ(dropped == 0, c.modified) << "order " << c.order << " K2 " << c.K2 << " K1 " << c.K1 << " Q " << c.Q;
+    EXPECT_NE(highQ ? plain->N2 : plain->N0, 0) << "order " << c.order << " K2 " << c.K2 << " Q " << c.Q;
+    EXPECT_EQ(z->D1, plain->D1);  // the poles stay
   }
 }
 

@@ -7,16 +7,15 @@
 #include <span>
 
 #include "core/design_state.h"
+#include "numerics/stage.h"
 
 namespace talverne {
 
 // s domain; w in rad/s. Phase in radians within (-2pi, 2pi); delay in seconds.
-long double StageGainS(int order, long double K2, long double K1, long double K0, long double Q,
-                       long double Wo, long double w);
-long double StagePhaseS(int order, long double K2, long double K1, long double K0, long double Q,
-                        long double Wo, long double w);
-long double StageDelayS(int order, long double K2, long double K1, long double K0, long double Q,
-                        long double Wo, long double w);
+long double StageGainS(const SStage& s, long double w);
+long double StagePhaseS(const SStage& s, long double w);
+long double StageDelayS(const SStage& s, long double w);
+// The delay of the all-pass section (s^2 - s Wo / Q + Wo^2) / (s^2 + s Wo / Q + Wo^2).
 long double AllPassDelayS(long double Q, long double Wo, long double w);
 
 // |H(jw)|^2 of an s-domain stage in double as a numerator and a denominator, so a cascade
@@ -62,14 +61,10 @@ inline double StageGainSquaredZ(int order, double N2, double N1, double N0, doub
   return g.num / g.den;
 }
 
-// z domain; c1 = cos(wT), s1 = sin(wT), c2 = cos(2wT), s2 = sin(2wT).
-long double StageGainZ(int order, long double N2, long double N1, long double N0, long double D2,
-                       long double D1, long double D0, long double w, long double T);
-long double StagePhaseZ(long double c1, long double s1, long double c2, long double s2, long double N2,
-                        long double N1, long double N0, long double D2, long double D1, long double D0);
-long double StageDelayZ(long double c1, long double s1, long double c2, long double s2, long double T,
-                        long double N2, long double N1, long double N0, long double D2, long double D1,
-                        long double D0);
+// z domain at z = e^(jwT); w in rad/s, T in seconds.
+long double StageGainZ(const ZStage& z, long double w, long double T);
+long double StagePhaseZ(const ZStage& z, long double w, long double T);
+long double StageDelayZ(const ZStage& z, long double w, long double T);
 
 // Angle of x + jy counter-clockwise from the positive real axis, in (0, 2pi]: the positive
 // real axis itself gives 2pi. On the imaginary axis pi/2 or 3pi/2; the origin gives 0.
@@ -98,8 +93,9 @@ inline constexpr long double kZeroGainDb = std::numeric_limits<long double>::low
 long double GainDb(long double gain);
 
 // What the Bode plot shows, read from the plot settings of the design: stages
-// 1..PlotStageCount, PlotDomain, SampleHoldInput with SampleHoldFreq (Hz, as during the
-// plot), PlotQuantity, PlotGainScale, and the equalizer rows while EqPlotActive = 1.
+// 1..PlotStageCount, PlotDomain, SampleHoldInput with SampleHoldFreq taken as hertz (the
+// plot sets its own), PlotQuantity, PlotGainScale, and the equalizer rows while
+// EqPlotActive = 1.
 struct BodeSettings {
   CascadeOptions cascade;
   ResponseQuantity quantity = ResponseQuantity::Gain;
@@ -123,13 +119,18 @@ long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxH
 void FillSweepFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz, std::span<long double> f);
 // The 151 of a plot.
 std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz);
-// The whole curve over PlotFreqMin..PlotFreqMax (Hz, as during the plot) on PlotFreqAxis,
-// of the design's own settings or of the given ones.
+// The whole curve over PlotFreqMin..PlotFreqMax taken as hertz, on PlotFreqAxis, of the
+// design's own settings or of the given ones.
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d);
 std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b);
 // What the plot draws: the values of BodeSweep, the gain taken as a product of squared
 // magnitudes in double (to rounding the same, and the same pixels).
 std::array<long double, kPlotPoints> BodeCurve(const DesignState& d);
 std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b);
+// Both over fMinHz..fMaxHz instead of the design's limits.
+std::array<long double, kPlotPoints> BodeSweep(const DesignState& d, const BodeSettings& b, long double fMinHz,
+                                               long double fMaxHz);
+std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeSettings& b, long double fMinHz,
+                                               long double fMaxHz);
 
 }  // namespace talverne

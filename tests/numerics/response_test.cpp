@@ -1,4 +1,4 @@
-#include "plots/response.h"
+#include "numerics/response.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "coefficients/s_to_z.h"
+#include "numerics/s_to_z.h"
 
 namespace talverne {
 namespace {
@@ -18,17 +18,17 @@ TEST(StageResponseS, KnownValues) {
   const long double Wo = 2 * kPi * 1000;
   const long double Q = 2.5;
   // Second-order low pass: 1 at DC, Q at the pole frequency.
-  EXPECT_NEAR(StageGainS(2, 0, 0, Wo * Wo, Q, Wo, 0), 1.0L, 1e-15);
-  EXPECT_NEAR(StageGainS(2, 0, 0, Wo * Wo, Q, Wo, Wo), Q, 1e-12);
+  EXPECT_NEAR(StageGainS({2, 0, 0, Wo * Wo, Q, Wo}, 0), 1.0L, 1e-15);
+  EXPECT_NEAR(StageGainS({2, 0, 0, Wo * Wo, Q, Wo}, Wo), Q, 1e-12);
   // First order: 1/sqrt(2) and a delay of 1/(2 Wo) at Wo.
-  EXPECT_NEAR(StageGainS(1, 0, 0, Wo, 0, Wo, Wo), 1 / std::sqrt(2.0L), 1e-15);
-  EXPECT_NEAR(StageDelayS(1, 0, 0, Wo, 0, Wo, Wo), 1 / (2 * Wo), 1e-18);
+  EXPECT_NEAR(StageGainS({1, 0, 0, Wo, 0, Wo}, Wo), 1 / std::sqrt(2.0L), 1e-15);
+  EXPECT_NEAR(StageDelayS({1, 0, 0, Wo, 0, Wo}, Wo), 1 / (2 * Wo), 1e-18);
   EXPECT_NEAR(AllPassDelayS(Q, Wo, 0), 2 / (Q * Wo), 1e-15);
   // Low pass at Wo lags by 90 degrees, a first-order one by 45.
-  EXPECT_NEAR(WrapDegrees(StagePhaseS(2, 0, 0, Wo * Wo, Q, Wo, Wo)), -90.0L, 1e-6);
-  EXPECT_NEAR(WrapDegrees(StagePhaseS(1, 0, 0, Wo, 0, Wo, Wo)), -45.0L, 1e-6);
+  EXPECT_NEAR(WrapDegrees(StagePhaseS({2, 0, 0, Wo * Wo, Q, Wo}, Wo)), -90.0L, 1e-6);
+  EXPECT_NEAR(WrapDegrees(StagePhaseS({1, 0, 0, Wo, 0, Wo}, Wo)), -45.0L, 1e-6);
   // High pass at Wo leads by 90 degrees.
-  EXPECT_NEAR(WrapDegrees(StagePhaseS(2, 1, 0, 0, Q, Wo, Wo)), 90.0L, 1e-4);
+  EXPECT_NEAR(WrapDegrees(StagePhaseS({2, 1, 0, 0, Q, Wo}, Wo)), 90.0L, 1e-4);
 }
 
 // The closed-form delays are the negative slope of the phase.
@@ -46,10 +46,10 @@ TEST(StageResponseS, DelayIsTheNegativePhaseSlope) {
     for (long double f : {300.0L, 1700.0L, 2000.0L, 5100.0L}) {
       const long double w = 2 * kPi * f;
       const long double h = w * 1e-6L;
-      const long double slope = (WrapDegrees(StagePhaseS(s.order, s.K2, s.K1, s.K0, s.Q, s.Wo, w + h)) -
-                                 WrapDegrees(StagePhaseS(s.order, s.K2, s.K1, s.K0, s.Q, s.Wo, w - h))) *
+      const long double slope = (WrapDegrees(StagePhaseS({s.order, s.K2, s.K1, s.K0, s.Q, s.Wo}, w + h)) -
+                                 WrapDegrees(StagePhaseS({s.order, s.K2, s.K1, s.K0, s.Q, s.Wo}, w - h))) *
                                 kPi / 180 / (2 * h);
-      const long double delay = StageDelayS(s.order, s.K2, s.K1, s.K0, s.Q, s.Wo, w);
+      const long double delay = StageDelayS({s.order, s.K2, s.K1, s.K0, s.Q, s.Wo}, w);
       EXPECT_NEAR(delay, -slope, 1e-6L * std::fabs(delay) + 1e-12L) << "order " << s.order << " f " << f;
     }
   }
@@ -59,8 +59,8 @@ TEST(StageResponseZ, FirstOrderFormulaMatchesTheSecondOrderOne) {
   const long double T = 1.0L / 48000;
   for (long double f : {0.0L, 1000.0L, 11000.0L}) {
     const long double w = 2 * kPi * f;
-    EXPECT_NEAR(StageGainZ(1, 0, 0.3, 0.2, 0, 1.4, -0.6, w, T),
-                StageGainZ(2, 0, 0.3, 0.2, 0, 1.4, -0.6, w, T), 1e-15);
+    EXPECT_NEAR(StageGainZ({1, 0, 0.3, 0.2, 0, 1.4, -0.6}, w, T),
+                StageGainZ({2, 0, 0.3, 0.2, 0, 1.4, -0.6}, w, T), 1e-15);
   }
 }
 
@@ -81,20 +81,16 @@ TEST(StageResponseZ, AgreesWithTheSDomainThroughTheBilinearMap) {
     for (long double f : {200.0L, 2900.0L, 9000.0L, 17000.0L}) {
       const long double w = 2 * kPi * f;
       const long double warped = 2 / T * std::tan(w * T / 2);
-      EXPECT_NEAR(StageGainZ(d.StageOrder[i], d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i], w, T),
-                  StageGainS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], warped), 1e-12)
+      EXPECT_NEAR(StageGainZ(ZStageAt(d, i), w, T),
+                  StageGainS(SStageAt(d, i), warped), 1e-12)
           << "stage " << i << " f " << f;
 
       auto phase = [&](long double x) {
-        return WrapDegrees(StagePhaseZ(std::cos(x * T), std::sin(x * T), std::cos(2 * x * T),
-                                       std::sin(2 * x * T), d.N2[i], d.N1[i], d.N0[i], d.D2[i],
-                                       d.D1[i], d.D0[i])) * kPi / 180;
+        return WrapDegrees(StagePhaseZ(ZStageAt(d, i), x, T)) * kPi / 180;
       };
       const long double h = w * 1e-6L;
       const long double slope = (phase(w + h) - phase(w - h)) / (2 * h);
-      const long double delay = StageDelayZ(std::cos(w * T), std::sin(w * T), std::cos(2 * w * T),
-                                            std::sin(2 * w * T), T, d.N2[i], d.N1[i], d.N0[i],
-                                            d.D2[i], d.D1[i], d.D0[i]);
+      const long double delay = StageDelayZ(ZStageAt(d, i), w, T);
       EXPECT_NEAR(delay, -slope, 1e-6L * std::fabs(delay) + 1e-12L) << "stage " << i << " f " << f;
     }
   }
@@ -145,7 +141,7 @@ DesignState TwoStagesAndAnEqualizer() {
   d.StageOrder[3] = 2, d.K2[3] = 1, d.K1[3] = -1.5 * W / 0.9, d.K0[3] = 2.25 * W * W, d.Q[3] = 0.9,
   d.Wo[3] = 1.5 * W;
   d.StageCount = 3;
-  TransformSToZ(d);
+  EXPECT_TRUE(TransformSToZ(d).ok);
   d.StageCount = 2;
   return d;
 }
@@ -155,14 +151,13 @@ TEST(CascadeResponse, CombinesTheStages) {
   const long double f = 1300;
   const long double w = 2 * kPi * f;
   const long double T = 1.0L / d.ClockFreq;
-  auto gS = [&](int i) { return StageGainS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w); };
-  auto dS = [&](int i) { return StageDelayS(d.StageOrder[i], d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i], w); };
+  auto gS = [&](int i) { return StageGainS(SStageAt(d, i), w); };
+  auto dS = [&](int i) { return StageDelayS(SStageAt(d, i), w); };
   auto gZ = [&](int i) {
-    return StageGainZ(d.StageOrder[i], d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i], w, T);
+    return StageGainZ(ZStageAt(d, i), w, T);
   };
   auto dZ = [&](int i) {
-    return StageDelayZ(std::cos(w * T), std::sin(w * T), std::cos(2 * w * T), std::sin(2 * w * T), T,
-                       d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i]);
+    return StageDelayZ(ZStageAt(d, i), w, T);
   };
 
   CascadeOptions s{ResponseDomain::S, 2, false, 0, 0};
