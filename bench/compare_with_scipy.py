@@ -91,6 +91,12 @@ CASES = [
     ("Gain scaling of the band pass, extended", "BM_ScaleStageGains/extended:1", None),
     ("151-point gain sweep (dB) of the band pass", "BM_BandPassBodeSweep/plotted:1", sweep),
     ("151-point gain sweep, extended precision", "BM_BandPassBodeSweep/plotted:0", None),
+    ("Window: F3 + F7, achieved figures, screen", "BM_WindowBandPassF3F7/1", None),
+    ("Window: opened and left alone", "BM_WindowBandPassF3F7/0", None),
+    ("Achieved figures of the band pass", "BM_MeasureAchievedBandPass/sampled:0/extended:0", None),
+    ("Achieved figures, extended evaluation", "BM_MeasureAchievedBandPass/sampled:0/extended:1", None),
+    ("Achieved figures, sampled at 50 kHz", "BM_MeasureAchievedBandPass/sampled:1/extended:0", None),
+    ("Achieved figures, sampled, extended", "BM_MeasureAchievedBandPass/sampled:1/extended:1", None),
 ]
 
 

@@ -189,6 +189,29 @@ void BM_MeasureAchievedBandPassOrder30(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureAchievedBandPassOrder30)->Arg(0)->Arg(1);
 
+// The achieved figures of the order-14 elliptic band pass, continuous (first argument 0) and
+// sampled at 50 kHz (1); the second argument 1 takes the extended evaluation instead.
+void BM_MeasureAchievedBandPass(benchmark::State& state) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  d.DataType = state.range(0) ? DataType::Sampled : DataType::Continuous;
+  std::vector<std::string> texts = kBandPassTexts;
+  if (state.range(0)) texts.back() = "50";
+  (void)FindOrder(d, texts);
+  d.Approximation = Approximation::Elliptic;
+  if (DesignStandard(d, Approximation::Elliptic).result != DesignResult::Ok || d.Order != 14) {
+    state.SkipWithError("not the intended design");
+    return;
+  }
+  const bool extended = state.range(1) != 0;
+  for (auto _ : state) {
+    const AchievedFigures a = extended ? MeasureAchievedExtended(d) : MeasureAchieved(d);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_MeasureAchievedBandPass)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"sampled", "extended"});
+
 struct MemoryPlatform {
   MemoryTerminal terminal;
   MemoryFileSystem files;
@@ -198,6 +221,18 @@ struct MemoryPlatform {
   Platform platform{kit, graphics, printer, files};
 };
 
+// The Standard Functions window opened over `specified`, the keys of the script pressed and
+// the screen drawn into the in-memory terminal, every iteration from the start.
+void WindowKeysToScreen(benchmark::State& state, const DesignState& specified, const char* script) {
+  for (auto _ : state) {
+    MemoryPlatform mp;
+    DesignState d = specified;
+    mp.terminal.PushScript(script);
+    StandardFunctionsWindow(d, mp.platform, specified.FilterType, false);
+    benchmark::DoNotOptimize(mp.kit.screen().cells.data());
+  }
+}
+
 // F7 from the key to the screen in the Standard Functions window: an elliptic design of a
 // specification whose orders are known, the marks redrawn, and the window left.
 void BM_WindowF7KeyToScreen(benchmark::State& state) {
@@ -205,15 +240,22 @@ void BM_WindowF7KeyToScreen(benchmark::State& state) {
   ResetDesign(specified);
   specified.FilterType = FilterType::LowPass;
   (void)FindOrder(specified, std::vector<std::string>{"1", "1.2", "0.5", "60", ""});
-  for (auto _ : state) {
-    MemoryPlatform mp;
-    DesignState d = specified;
-    mp.terminal.PushScript(state.range(0) ? "F7 Esc" : "Esc");
-    StandardFunctionsWindow(d, mp.platform, FilterType::LowPass, false);
-    benchmark::DoNotOptimize(mp.kit.screen().cells.data());
-  }
+  WindowKeysToScreen(state, specified, state.range(0) ? "F7 Esc" : "Esc");
 }
 BENCHMARK(BM_WindowF7KeyToScreen)->Arg(0)->Arg(1);
+
+// What the user sees of the order-14 elliptic band pass: the window opened over its typed
+// specification, F3 and F7 (argument 1; 0 only opens and leaves), the achieved figures
+// measured and the screen drawn into the in-memory terminal.
+void BM_WindowBandPassF3F7(benchmark::State& state) {
+  DesignState specified;
+  ResetDesign(specified);
+  specified.FilterType = FilterType::BandPass;
+  (void)FindOrder(specified, kBandPassTexts);
+  specified.ButterworthOrder = specified.ChebyshevOrder = specified.EllipticOrder = 0;
+  WindowKeysToScreen(state, specified, state.range(0) ? "F3 F7 Esc" : "Esc");
+}
+BENCHMARK(BM_WindowBandPassF3F7)->Arg(0)->Arg(1);
 
 // The same through the whole in-memory program: start-up, Specify > Low Pass, the
 // specification typed, F3 and (with the argument 1) F7; the run ends with its script.

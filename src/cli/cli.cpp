@@ -473,8 +473,9 @@ int ResponseCommand(const Context& c, const Options& o) {
   const bool csv = o.Has("--csv");
   const char* separator = csv ? "," : " ";
   std::string text = csv ? "frequency_hz,gain_db,phase_deg,delay_s\n" : "# frequency_hz gain_db phase_deg delay_s\n";
-  for (int j = 0; j < points; ++j) {
-    const long double f = SweepFrequencyHz(logAxis, *from, *to, j, points - 1);
+  std::vector<long double> frequencies(static_cast<std::size_t>(points));
+  FillSweepFrequenciesHz(logAxis, *from, *to, frequencies);
+  for (const long double f : frequencies) {
     const long double gain = CascadeResponse(*d, cascade, ResponseQuantity::Gain, f);
     const long double phase = CascadeResponse(*d, cascade, ResponseQuantity::Phase, f);
     const long double delay = CascadeResponse(*d, cascade, ResponseQuantity::Delay, f);

@@ -24,5 +24,8 @@ struct AchievedFigures {
 // None, without stages, when the specified edges (or, sampled, the clock) break their
 // rules, or when the pass or stop band has no gain at all.
 AchievedFigures MeasureAchieved(const DesignState& d);
+// The same with every point in extended precision and long refinements: slower, the
+// reference MeasureAchieved is held to.
+AchievedFigures MeasureAchievedExtended(const DesignState& d);
 
 }  // namespace talverne

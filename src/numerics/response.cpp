@@ -215,17 +215,32 @@ long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz
   return SweepFrequencyHz(logAxis, fMinHz, fMaxHz, j, kPlotPoints - 1);
 }
 
+void FillSweepFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz, std::span<long double> f) {
+  if (f.empty()) return;
+  const int steps = static_cast<int>(f.size()) - 1;
+  if (steps == 0) {
+    f[0] = fMinHz;
+    return;
+  }
+  if (!logAxis) {
+    for (int j = 0; j <= steps; ++j) f[static_cast<std::size_t>(j)] = SweepFrequencyHz(false, fMinHz, fMaxHz, j, steps);
+    return;
+  }
+  // The ends exactly as SweepFrequencyHz has them, the points between by constant ratios,
+  // restarted from a power every kRestart points so the rounding of the ratio cannot add
+  // up over a long sweep (the 151 of a plot never restart).
+  constexpr std::size_t kRestart = 1024;
+  const long double step = std::pow(10.0L, std::log10(fMaxHz / fMinHz) / steps);
+  f[0] = SweepFrequencyHz(true, fMinHz, fMaxHz, 0, steps);
+  for (std::size_t j = 1; j + 1 < f.size(); ++j) {
+    f[j] = j % kRestart == 0 ? SweepFrequencyHz(true, fMinHz, fMaxHz, static_cast<int>(j), steps) : f[j - 1] * step;
+  }
+  f[f.size() - 1] = SweepFrequencyHz(true, fMinHz, fMaxHz, steps, steps);
+}
+
 std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz) {
   std::array<long double, kPlotPoints> f{};
-  if (!logAxis) {
-    for (int j = 0; j < kPlotPoints; ++j) f[static_cast<std::size_t>(j)] = PlotFrequencyHz(false, fMinHz, fMaxHz, j);
-    return f;
-  }
-  // The ends exactly as PlotFrequencyHz has them, the points between by constant ratios.
-  const long double step = std::pow(10.0L, std::log10(fMaxHz / fMinHz) / (kPlotPoints - 1));
-  f[0] = PlotFrequencyHz(true, fMinHz, fMaxHz, 0);
-  for (std::size_t j = 1; j + 1 < f.size(); ++j) f[j] = f[j - 1] * step;
-  f[kPlotPoints - 1] = PlotFrequencyHz(true, fMinHz, fMaxHz, kPlotPoints - 1);
+  FillSweepFrequenciesHz(logAxis, fMinHz, fMaxHz, f);
   return f;
 }
 
@@ -243,11 +258,7 @@ double CascadeGainSquared(const DesignState& d, const CascadeOptions& o, const S
   const double wT = w / d.ClockFreq;
   const double c1 = std::cos(wT), s1 = std::sin(wT), c2 = std::cos(2 * wT), s2 = std::sin(2 * wT);
   for (int i = 1; i <= n; ++i) {
-    const bool first = d.StageOrder[i] == 1;
-    const double N2 = first ? 0.0 : d.N2[i], D2 = first ? 0.0 : d.D2[i];
-    const double reN = N2 * c2 + d.N1[i] * c1 + d.N0[i], imN = N2 * s2 + d.N1[i] * s1;
-    const double reD = D2 * c2 + d.D1[i] * c1 + d.D0[i], imD = D2 * s2 + d.D1[i] * s1;
-    p *= (reN * reN + imN * imN) / (reD * reD + imD * imD);
+    p *= StageGainSquaredZ(d.StageOrder[i], d.N2[i], d.N1[i], d.N0[i], d.D2[i], d.D1[i], d.D0[i], c1, s1, c2, s2);
   }
   return p;
 }

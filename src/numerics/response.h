@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 
 #include "core/design_state.h"
 #include "numerics/stage.h"
@@ -17,18 +18,47 @@ long double StageDelayS(const SStage& s, long double w);
 // The delay of the all-pass section (s^2 - s Wo / Q + Wo^2) / (s^2 + s Wo / Q + Wo^2).
 long double AllPassDelayS(long double Q, long double Wo, long double w);
 
-// |H(jw)|^2 of an s-domain stage in double, w2 = w * w and WoOverQ = Wo / Q (not read for
-// first order): what the gain scaling and the Bode sweep multiply stage by stage, within a
-// few units in the last place of StageGainS squared. Wo^2 - w^2 is formed as
-// (Wo - w)(Wo + w), which keeps its relative accuracy near resonance.
+// |H(jw)|^2 of an s-domain stage in double as a numerator and a denominator, so a cascade
+// can multiply each and divide once; w2 = w * w and WoOverQ = Wo / Q (not read for first
+// order). Wo^2 - w^2 is formed as (Wo - w)(Wo + w), which keeps its relative accuracy near
+// resonance.
+// T is double, or a vector of doubles for several frequencies at once.
+template <class T>
+struct GainSquaresOf {
+  T num, den;
+};
+using GainSquares = GainSquaresOf<double>;
+template <class T>
+inline GainSquaresOf<T> StageGainSquaresS(int order, double K2, double K1, double K0, double WoOverQ, double Wo, T w,
+                                          T w2) {
+  const T K1w = K1 * w;
+  if (order == 1) return {K0 * K0 + K1w * K1w, w2 + Wo * Wo};
+  const T reN = K0 - K2 * w2;
+  const T reD = (Wo - w) * (Wo + w);
+  const T imD = WoOverQ * w;
+  return {reN * reN + K1w * K1w, reD * reD + imD * imD};
+}
+// What the gain scaling and the Bode sweep multiply stage by stage, within a few units in
+// the last place of StageGainS squared.
 inline double StageGainSquaredS(int order, double K2, double K1, double K0, double WoOverQ, double Wo, double w,
                                 double w2) {
-  const double K1w = K1 * w;
-  if (order == 1) return (K0 * K0 + K1w * K1w) / (w2 + Wo * Wo);
-  const double reN = K0 - K2 * w2;
-  const double reD = (Wo - w) * (Wo + w);
-  const double imD = WoOverQ * w;
-  return (reN * reN + K1w * K1w) / (reD * reD + imD * imD);
+  const GainSquares g = StageGainSquaresS(order, K2, K1, K0, WoOverQ, Wo, w, w2);
+  return g.num / g.den;
+}
+
+// |H(e^jwT)|^2 of a z-domain stage in double, likewise; c1 = cos(wT), s1 = sin(wT),
+// c2 = cos(2wT), s2 = sin(2wT). A first-order stage does not read N2, D2.
+inline GainSquares StageGainSquaresZ(int order, double N2, double N1, double N0, double D2, double D1, double D0,
+                                     double c1, double s1, double c2, double s2) {
+  if (order == 1) N2 = D2 = 0.0;
+  const double reN = N2 * c2 + N1 * c1 + N0, imN = N2 * s2 + N1 * s1;
+  const double reD = D2 * c2 + D1 * c1 + D0, imD = D2 * s2 + D1 * s1;
+  return {reN * reN + imN * imN, reD * reD + imD * imD};
+}
+inline double StageGainSquaredZ(int order, double N2, double N1, double N0, double D2, double D1, double D0, double c1,
+                                double s1, double c2, double s2) {
+  const GainSquares g = StageGainSquaresZ(order, N2, N1, N0, D2, D1, D0, c1, s1, c2, s2);
+  return g.num / g.den;
 }
 
 // z domain at z = e^(jwT); w in rad/s, T in seconds.
@@ -83,9 +113,11 @@ inline constexpr int kPlotPoints = 151;
 long double PlotFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j);
 // The same spacing with `steps` intervals (j = 0..steps).
 long double SweepFrequencyHz(bool logAxis, long double fMinHz, long double fMaxHz, int j, int steps);
-// All 151 frequencies at once, the logarithmic steps by a recurrence rather than a power
-// per point: the ends equal to PlotFrequencyHz, the points between within a few units in
-// its last place.
+// All f.size() frequencies of a sweep at once (f.size() - 1 intervals), the logarithmic
+// steps by a recurrence rather than a power per point: the ends equal to SweepFrequencyHz,
+// the points between within a few units in its last place.
+void FillSweepFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz, std::span<long double> f);
+// The 151 of a plot.
 std::array<long double, kPlotPoints> PlotFrequenciesHz(bool logAxis, long double fMinHz, long double fMaxHz);
 // The whole curve over PlotFreqMin..PlotFreqMax taken as hertz, on PlotFreqAxis, of the
 // design's own settings or of the given ones.

@@ -191,6 +191,66 @@ TEST(MeasureAchieved, ToleranceOfTheVerdict) {
   }
 }
 
+// The figures in double agree with the extended evaluation on every type and approximation,
+// continuous and sampled under both transformations, low and high orders.
+TEST(MeasureAchieved, AgreesWithTheExtendedEvaluation) {
+  struct Spec {
+    FilterType type;
+    std::vector<std::string> texts;  // the clock, in kHz, is set per data type
+  };
+  const Spec specs[] = {
+      {LP, {"1", "2", "1", "30", ""}},
+      {LP, {"1", "1.1", "0.1", "90", ""}},
+      {HP, {"2", "1", "0.5", "20", ""}},
+      {HP, {"1.05", "1", "0.05", "70", ""}},
+      {BP, {"0.5", "1", "2", "4", "1", "30", ""}},
+      {BP, {"1", "2", "4", "5", "0.5", "80", ""}},
+      {BR, {"1", "0.5", "4", "2", "1", "30", ""}},
+      {BR, {"1", "0.95", "1.3", "1.25", "0.2", "60", ""}},
+  };
+  const Approximation approximations[] = {Approximation::Butterworth, Approximation::Chebyshev,
+                                          Approximation::InverseChebyshev, Approximation::Elliptic};
+  struct Data {
+    DataType data;
+    SToZMethod method;
+    const char* clock;
+  };
+  const Data datas[] = {{kS, SToZMethod::Bilinear, ""},
+                        {kZ, SToZMethod::Bilinear, "50"},
+                        {kZ, SToZMethod::ModifiedBilinear, "20"},
+                        {kZ, SToZMethod::Bilinear, "400"}};
+  int compared = 0, highOrders = 0;
+  for (const Spec& spec : specs) {
+    for (const Data& data : datas) {
+      for (Approximation a : approximations) {
+        DesignState d;
+        ResetDesign(d);
+        d.FilterType = spec.type;
+        d.DataType = data.data;
+        d.SToZMethod = data.method;
+        std::vector<std::string> texts = spec.texts;
+        texts.back() = data.clock;
+        ASSERT_EQ(FindOrder(d, texts), OrderResult::Ok) << texts[0];
+        d.Approximation = a;
+        if (DesignStandard(d, a).result != DesignResult::Ok) continue;  // above the highest order
+        const std::string name = texts[0] + " " + texts[1] + " clock " + data.clock + " approximation " +
+                                 std::to_string(static_cast<int>(a)) + " order " + std::to_string(d.Order);
+        const AchievedFigures fast = MeasureAchieved(d), extended = MeasureAchievedExtended(d);
+        ASSERT_TRUE(extended.measured) << name;
+        ASSERT_TRUE(fast.measured) << name;
+        EXPECT_NEAR(fast.rippleDb, extended.rippleDb, 1e-9) << name;
+        EXPECT_NEAR(fast.attenDb, extended.attenDb, 1e-9) << name;
+        EXPECT_EQ(fast.rippleMet, extended.rippleMet) << name;
+        EXPECT_EQ(fast.attenMet, extended.attenMet) << name;
+        ++compared;
+        if (d.Order >= 20) ++highOrders;
+      }
+    }
+  }
+  EXPECT_GE(compared, 100);
+  EXPECT_GE(highOrders, 10);
+}
+
 TEST(MeasureAchieved, NothingToMeasure) {
   const DesignState designed =
       Designed(LP, {"1", "2", "1", "40", "20"}, kZ, SToZMethod::Bilinear, Approximation::Elliptic);

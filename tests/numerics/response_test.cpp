@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "numerics/s_to_z.h"
 
@@ -232,6 +234,31 @@ TEST(PlotFrequencyHz, LinearAndLogSteps) {
                 std::pow(10.0L, 3.0L / 150), 1e-12);
   }
   EXPECT_NEAR(PlotFrequencyHz(true, 10, 10000, 150), 10000.0L, 1e-9);
+}
+
+// The recurrence of a sweep of any length keeps to the power per point: the ends exactly,
+// every point between to 1e-15.
+TEST(FillSweepFrequenciesHz, FollowsThePowerPerPoint) {
+  struct Case {
+    bool logAxis;
+    long double from, to;
+    int points;
+  };
+  const Case cases[] = {{true, 100, 10000, 2},   {true, 100, 10000, 5},    {true, 10, 10000, kPlotPoints},
+                        {true, 1, 1e6L, 200001}, {false, 0, 5000, 10001}, {true, 0.5L, 0.75L, 3000}};
+  for (const Case& c : cases) {
+    std::vector<long double> f(static_cast<std::size_t>(c.points));
+    FillSweepFrequenciesHz(c.logAxis, c.from, c.to, f);
+    const int steps = c.points - 1;
+    EXPECT_EQ(f.front(), SweepFrequencyHz(c.logAxis, c.from, c.to, 0, steps));
+    EXPECT_EQ(f.back(), SweepFrequencyHz(c.logAxis, c.from, c.to, steps, steps));
+    long double worst = 0;
+    for (int j = 0; j <= steps; ++j) {
+      const long double direct = SweepFrequencyHz(c.logAxis, c.from, c.to, j, steps);
+      if (direct != 0) worst = std::max(worst, std::abs(f[static_cast<std::size_t>(j)] / direct - 1));
+    }
+    EXPECT_LE(worst, 1e-15L) << c.points;
+  }
 }
 
 TEST(BodeSweep, GivesTheCurveOfTheSettings) {
