@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "plots/response.h"
 
@@ -216,6 +217,49 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
       }
       if (p.hasMax) {
         EXPECT_LE(g, p.max + 1e-3) << c.name << " z point " << j;
+      }
+    }
+  }
+}
+
+TEST(NonStandard, ASampledDesignIsFeasibleOnlyWhenItsZStagesMeetTheBounds) {
+  // Near the clock limit the modified bilinear numerators and the Euler mappings move the
+  // gains the s-domain stages had at the prewarped frequencies.
+  const NsRowTexts rows =
+      Rows({{"0.2", "1", ""}, {"0.5", "1", ""}, {"1", "1", ""}, {"2", "", "30"}, {"4", "", "40"}, {"8", "", "40"}});
+  const SToZMethod methods[] = {SToZMethod::Bilinear, SToZMethod::ModifiedBilinear, SToZMethod::ForwardEuler,
+                                SToZMethod::BackwardEuler};
+  for (const char* clock : {"26", "40"}) {
+    for (SToZMethod method : methods) {
+      DesignState d = Fresh("6");
+      d.DataType = DataType::Sampled;
+      d.SToZMethod = method;
+      d.NsClockText = clock;
+      const NsPlan plan = CheckNonStandard(d, rows);
+      ASSERT_EQ(plan.check, NsCheck::Ok);
+      const std::uint8_t status = ComputeNonStandard(d, plan);
+      EXPECT_EQ(d.OptStatusByte, status);
+      // The bilinear transformation keeps what the s-domain stages reach.
+      if (method == SToZMethod::Bilinear) {
+        EXPECT_EQ(status, kOptFeasible) << clock;
+      }
+      if (status != kOptFeasible) continue;
+      for (int j = 1; j <= plan.points.count; ++j) {
+        const NsPoint& p = plan.points.point[j];
+        const long double f = d.ClockFreq / M_PI * std::atan(M_PI * p.freqHz / d.ClockFreq);
+        long double G = 1.0L;
+        for (int s = 1; s <= d.StageCount; ++s) {
+          G *= StageGainZ(2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s], 2.0L * M_PI * f, 1.0L / d.ClockFreq);
+        }
+        const double g = static_cast<double>(GainDb(G));
+        const std::string where = std::string("clock ") + clock + " method " +
+                                  std::to_string(static_cast<int>(method)) + " point " + std::to_string(j);
+        if (p.hasMin) {
+          EXPECT_GE(g, p.min - 1e-6) << where;
+        }
+        if (p.hasMax) {
+          EXPECT_LE(g, p.max + 1e-6) << where;
+        }
       }
     }
   }
