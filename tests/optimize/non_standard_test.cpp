@@ -172,6 +172,10 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
       // The penalty search ends these far outside; the least-squares stage goes on from there.
       {"low pass, 6 stages", "6", kSixPointLowPass, false, 2},
       {"low pass, 15 stages", "15", kSixPointLowPass, false, 2},
+      // The penalty search ends these in a basin the repair cannot leave; the repair from
+      // the start point reaches them.
+      {"low pass, 9 stages", "9", kSixPointLowPass, false, 0},
+      {"low pass, 14 stages", "14", Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "40"}, {"5", "", "40"}}), false, 1},
       {"sampled low pass, 4 stages", "4",
        Rows({{"0.2", "1", ""}, {"0.5", "1", ""}, {"1", "3", ""}, {"2", "", "30"}, {"4", "", "50"}}), true, 2},
   };
