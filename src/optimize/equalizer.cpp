@@ -23,6 +23,10 @@ constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay 
 constexpr long double kFlatPoleFactor = 1000.0L;
 constexpr long double kRefineWoFactor = 3.0L;
 constexpr double kRefineFloor = 0.001;
+// The refinement's smallest Q: below it a section's slower pole falls towards 0 Hz (at Q =
+// 0.002 a 0.02 rad/s pole beside a 4 krad/s one), a section no circuit builds well and one
+// a switched-capacitor simulation waits minutes to settle.
+constexpr double kRefineMinQ = 0.1;
 constexpr long double kRetryBelow = 0.5L;  // a refined spread above this share of the design's tries again
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
 
@@ -165,7 +169,7 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   const double rs = static_cast<double>(r);
   std::vector<double> z(static_cast<std::size_t>(n));
   for (int j = 0; j < p; ++j) {
-    z[2 * j] = std::max(sections[j].Q, kRefineFloor);
+    z[2 * j] = std::max(sections[j].Q, kRefineMinQ);
     z[2 * j + 1] = std::max(static_cast<double>(sections[j].Wo / r), kRefineFloor);
   }
   std::vector<double> designMs(N), omega(N), toMs(N), weight(N, 1.0 / N), rootWeight(N, std::sqrt(1.0 / N));
@@ -187,7 +191,7 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   ls.maxIterations = kStepsPerRound;
   for (int j = 0; j < p; ++j) {
     // Q and Wo keep off 0, where a section is no all-pass section at all.
-    ls.lower.insert(ls.lower.end(), {kRefineFloor, kRefineFloor});
+    ls.lower.insert(ls.lower.end(), {kRefineMinQ, kRefineFloor});
     ls.upper.insert(ls.upper.end(), {100.0, static_cast<double>(woMax / r)});
   }
   ls.lower.push_back(-std::numeric_limits<double>::infinity());
