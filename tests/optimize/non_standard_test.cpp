@@ -152,6 +152,16 @@ double StoredGainDb(const DesignState& d, long double f) {
 const NsRowTexts kSixPointLowPass =
     Rows({{"0.2", "3", ""}, {"0.5", "3", ""}, {"1", "3", ""}, {"2", "", "20"}, {"4", "", "30"}, {"8", "", "40"}});
 
+// The z-domain stages' gain (dB) at the frequency a prewarped point was typed as.
+double ZGainDbAtTyped(const DesignState& d, long double prewarpedHz) {
+  const long double f = d.ClockFreq / M_PI * std::atan(M_PI * prewarpedHz / d.ClockFreq);
+  long double G = 1.0L;
+  for (int s = 1; s <= d.StageCount; ++s) {
+    G *= StageGainZ(2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s], 2.0L * M_PI * f, 1.0L / d.ClockFreq);
+  }
+  return static_cast<double>(GainDb(G));
+}
+
 TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
   struct Case {
     const char* name;
@@ -210,12 +220,7 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
     // The z-domain stages meet the bounds at the frequencies as typed (the prewarping undone).
     for (int j = 1; j <= plan.points.count; ++j) {
       const NsPoint& p = plan.points.point[j];
-      const long double f = d.ClockFreq / M_PI * std::atan(M_PI * p.freqHz / d.ClockFreq);
-      long double G = 1.0L;
-      for (int s = 1; s <= d.StageCount; ++s) {
-        G *= StageGainZ(2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s], 2.0L * M_PI * f, 1.0L / d.ClockFreq);
-      }
-      const double g = static_cast<double>(20.0L * std::log10(G));
+      const double g = ZGainDbAtTyped(d, p.freqHz);
       if (p.hasMin) {
         EXPECT_GE(g, p.min - 1e-3) << c.name << " z point " << j;
       }
@@ -250,12 +255,7 @@ TEST(NonStandard, ASampledDesignIsFeasibleOnlyWhenItsZStagesMeetTheBounds) {
       if (status != kOptFeasible) continue;
       for (int j = 1; j <= plan.points.count; ++j) {
         const NsPoint& p = plan.points.point[j];
-        const long double f = d.ClockFreq / M_PI * std::atan(M_PI * p.freqHz / d.ClockFreq);
-        long double G = 1.0L;
-        for (int s = 1; s <= d.StageCount; ++s) {
-          G *= StageGainZ(2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s], 2.0L * M_PI * f, 1.0L / d.ClockFreq);
-        }
-        const double g = static_cast<double>(GainDb(G));
+        const double g = ZGainDbAtTyped(d, p.freqHz);
         const std::string where = std::string("clock ") + clock + " method " +
                                   std::to_string(static_cast<int>(method)) + " point " + std::to_string(j);
         if (p.hasMin) {
