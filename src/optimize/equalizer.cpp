@@ -25,8 +25,22 @@ constexpr double kFlatQ = 0.57735026918962576;  // 1/sqrt 3: the all-pass delay 
 constexpr long double kFlatPoleFactor = 1000.0L;
 constexpr long double kRefineWoFactor = 3.0L;
 constexpr double kRefineFloor = 0.001;
+// The refinement's smallest Q: below it a section's slower pole falls towards 0 Hz (at Q =
+// 0.002 a 0.02 rad/s pole beside a 4 krad/s one), a section no circuit builds well and one
+// a switched-capacitor simulation waits minutes to settle.
+constexpr double kRefineMinQ = 0.1;
 constexpr long double kRetryBelow = 0.5L;  // a refined spread above this share of the design's tries again
 constexpr int kMaxStartSteps = 100000;  // the start loops end long before this
+
+// How much longer a sampled design delays than its s-domain stages at the prewarped
+// frequency fp: the bilinear mapping's d fp / d f = 1 + (pi fp / fc)^2. The sampled
+// design's delay is what it has to flatten; the s-domain delay alone is no measure of it.
+long double WarpStretch(const DesignState& d, long double fpHz) {
+  if (d.DataType != DataType::Sampled || !(d.ClockFreq > 0.0)) return 1.0L;
+  if (d.SToZMethod != SToZMethod::Bilinear && d.SToZMethod != SToZMethod::ModifiedBilinear) return 1.0L;
+  const long double x = 3.14159265358979323846L * fpHz / d.ClockFreq;
+  return 1.0L + x * x;
+}
 
 // The 100-point sweep of one band. The design's delay is summed once per frequency; each
 // section adds its delay in row order, exactly as a sweep from scratch would.
@@ -35,23 +49,25 @@ class DelaySweep {
   DelaySweep(const DesignState& d, long double fl, long double fh) : d_(d) {
     for (int i = 1; i <= kSweepPoints; ++i) {
       freq_[i] = fl + i * (fh - fl) / kSweepPoints;
+      stretch_[i] = WarpStretch(d, freq_[i]);
       const long double w = kRadPerHz * freq_[i];
       long double D = 0.0L;
       for (int s = 1; s <= d.StageCount; ++s) {
         D += StageDelayS(SStageAt(d, s), w);
       }
-      total_[i] = D;
+      total_[i] = D * stretch_[i];
     }
   }
 
   // Adds the section of the next row to the running totals.
   void AddSection() {
     const int row = d_.StageCount + ++sections_;
-    for (int i = 1; i <= kSweepPoints; ++i) total_[i] += AllPassDelayS(d_.Q[row], d_.Wo[row], kRadPerHz * freq_[i]);
+    for (int i = 1; i <= kSweepPoints; ++i) total_[i] += Stretch(i) * AllPassDelayS(d_.Q[row], d_.Wo[row], Omega(i));
   }
 
   long double Omega(int i) const { return kRadPerHz * freq_[i]; }
   long double Total(int i) const { return total_[i]; }
+  long double Stretch(int i) const { return stretch_[i]; }
 
   DelayRange Range() const {
     DelayRange r;
@@ -79,6 +95,7 @@ class DelaySweep {
   int sections_ = 0;
   std::array<long double, kSweepPoints + 1> freq_{};
   std::array<long double, kSweepPoints + 1> total_{};
+  std::array<long double, kSweepPoints + 1> stretch_{};
 };
 
 // Pole frequency that puts an all-pass section's delay maximum at w0.
@@ -107,7 +124,7 @@ long double SpreadWith(const DelaySweep& sweep, const std::vector<Section>& sect
   long double lo = 0.0L, hi = 0.0L;
   for (int i = 1; i <= kSweepPoints; ++i) {
     long double D = sweep.Total(i);
-    for (const Section& s : sections) D += AllPassDelayS(s.Q, s.Wo, sweep.Omega(i));
+    for (const Section& s : sections) D += sweep.Stretch(i) * AllPassDelayS(s.Q, s.Wo, sweep.Omega(i));
     if (!std::isfinite(D)) return std::numeric_limits<long double>::infinity();
     if (i == 1 || D > hi) hi = D;
     if (i == 1 || D < lo) lo = D;
@@ -149,19 +166,20 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   const double rs = static_cast<double>(r);
   std::vector<double> z(static_cast<std::size_t>(n));
   for (int j = 0; j < p; ++j) {
-    z[2 * j] = std::max(sections[j].Q, kRefineFloor);
+    z[2 * j] = std::max(sections[j].Q, kRefineMinQ);
     z[2 * j + 1] = std::max(static_cast<double>(sections[j].Wo / r), kRefineFloor);
   }
-  std::vector<double> designMs(N), omega(N), weight(N, 1.0 / N), rootWeight(N, std::sqrt(1.0 / N));
+  std::vector<double> designMs(N), omega(N), toMs(N), weight(N, 1.0 / N), rootWeight(N, std::sqrt(1.0 / N));
   for (int i = 0; i < N; ++i) {
     designMs[i] = static_cast<double>(design.Total(i + 1)) * kSecondsToMs;
     omega[i] = static_cast<double>(design.Omega(i + 1));
+    toMs[i] = static_cast<double>(design.Stretch(i + 1)) * kSecondsToMs;
   }
   auto totals = [&](const std::vector<double>& v, std::vector<double>& D) {
     for (int i = 0; i < N; ++i) {
       double t = 0.0;
       for (int j = 0; j < p; ++j) t += AllPassDelayWithSlope(v[2 * j], v[2 * j + 1] * rs, omega[i]).delay;
-      D[i] = designMs[i] + t * kSecondsToMs;
+      D[i] = designMs[i] + t * toMs[i];
     }
   };
 
@@ -170,7 +188,7 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
   ls.maxIterations = kStepsPerRound;
   for (int j = 0; j < p; ++j) {
     // Q and Wo keep off 0, where a section is no all-pass section at all.
-    ls.lower.insert(ls.lower.end(), {kRefineFloor, kRefineFloor});
+    ls.lower.insert(ls.lower.end(), {kRefineMinQ, kRefineFloor});
     ls.upper.insert(ls.upper.end(), {100.0, static_cast<double>(woMax / r)});
   }
   ls.lower.push_back(-std::numeric_limits<double>::infinity());
@@ -189,8 +207,8 @@ void RefineMinimax(const DelaySweep& design, long double r, long double woMax, s
     for (int j = 0; j < p; ++j) {
       for (int i = 0; i < N; ++i) {
         const AllPassSlope a = AllPassDelayWithSlope(v[2 * j], v[2 * j + 1] * rs, omega[i]);
-        J[i * n + 2 * j] = rootWeight[i] * a.dQ * kSecondsToMs;
-        J[i * n + 2 * j + 1] = rootWeight[i] * a.dWo * rs * kSecondsToMs;
+        J[i * n + 2 * j] = rootWeight[i] * a.dQ * toMs[i];
+        J[i * n + 2 * j + 1] = rootWeight[i] * a.dWo * rs * toMs[i];
       }
     }
     for (int i = 0; i < N; ++i) J[i * n + (n - 1)] = -rootWeight[i];
@@ -326,7 +344,7 @@ void ComputeEqualizer(DesignState& d, double lowerHz, double upperHz, int p, Opt
   for (int j = 1; j <= p; ++j) {
     const DelayRange range = sweep.Range();
     long double Q = 1.0L, Wo = 1.0L;
-    StartingSection(kRadPerHz * range.minFreqHz, range.maxDelay - range.minDelay, Q, Wo);
+    StartingSection(kRadPerHz * range.minFreqHz, (range.maxDelay - range.minDelay) / WarpStretch(d, range.minFreqHz), Q, Wo);
     const int row = q + j;
     d.Q[row] = static_cast<double>(Q);
     d.Wo[row] = static_cast<double>(Wo);

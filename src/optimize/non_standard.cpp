@@ -1,5 +1,6 @@
 #include "optimize/non_standard.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -46,6 +47,27 @@ bool StoredStagesMeetLimits(const DesignState& d, const NsPointList& list) {
     const long double dB = GainDb(G);
     if (pt.hasMin && !(dB >= static_cast<double>(pt.min))) return false;
     if (pt.hasMax && !(dB <= static_cast<double>(pt.max))) return false;
+  }
+  return true;
+}
+
+// Whether the z-domain stages of a sampled design meet every limit at the frequencies as
+// typed (the prewarping undone). Only the bilinear transformation keeps the s-domain gains
+// there; the modified bilinear numerators and the Euler mappings move them. The slack only
+// absorbs rounding between the two domains.
+bool StoredZStagesMeetLimits(const DesignState& d, const NsPointList& list) {
+  constexpr long double kSlackDb = 1e-6L;
+  const long double fc = d.ClockFreq;
+  for (int j = 1; j <= list.count; ++j) {
+    const NsPoint& pt = list.point[j];
+    const long double f = fc / kPi * std::atan(kPi * pt.freqHz / fc);
+    long double G = 1.0L;
+    for (int s = 1; s <= d.StageCount; ++s) {
+      G *= StageGainZ(ZStageAt(d, s), 2.0L * kPi * f, 1.0L / fc);
+    }
+    const long double dB = GainDb(G);
+    if (pt.hasMin && !(dB >= pt.min - kSlackDb)) return false;
+    if (pt.hasMax && !(dB <= pt.max + kSlackDb)) return false;
   }
   return true;
 }
@@ -238,6 +260,9 @@ NsOutcome ComputeNonStandard(DesignState& d, const NsPlan& plan, OptCounters* co
   DropEqualizerSections(d);
   // Feasible only when the stages the design now holds really meet every limit.
   if (status == kOptFeasible && !StoredStagesMeetLimits(d, list)) status = kOptInfeasible;
+  if (status == kOptFeasible && d.DataType == DataType::Sampled && !StoredZStagesMeetLimits(d, list)) {
+    status = kOptInfeasible;
+  }
   d.OptStatusByte = status;
 
   // The Bode plot's defaults: frequency from the first to the last point, gain in dB from

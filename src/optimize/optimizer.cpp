@@ -303,17 +303,37 @@ struct Search {
     weight = 1.0L;
     CheckFeasibility();
     if (status == kOptFeasible) return;
+    const Vector start = x;
     // The check left the outputs at x.
+    const long double worst = WorstViolation();
+    // No measurable output violation (an output that is not a number): keep w = 1.
+    if (worst > 0.0L && std::isfinite(1.0L / worst)) weight = 1.0L / worst;
+    ConjugateGradient();
+    CheckFeasibility();
+    if (status == kOptFeasible) return;
+    RepairViolations();
+    if (status == kOptFeasible) return;
+    // With many stages the penalty search can end in a basin the repair cannot leave, one
+    // it would have missed from the start point: repair from there too, keep the closer.
+    const Vector searched = x;
+    const long double searchedWorst = WorstViolation();
+    x = start;
+    RepairViolations();
+    if (status != kOptFeasible && !(WorstViolation() < searchedWorst)) {
+      x = searched;
+      CheckFeasibility();
+    }
+  }
+
+  // The largest amount by which an output at the last evaluation lies outside its limits
+  // (0 when none does; not a number when an output is not one).
+  long double WorstViolation() const {
     long double worst = 0.0L;
     for (int j = 1; j <= m; ++j) {
       if (pr.HasMin[j] == 1) worst = std::max(worst, pr.Min[j] - out[j]);
       if (pr.HasMax[j] == 1) worst = std::max(worst, out[j] - pr.Max[j]);
     }
-    // No measurable output violation (an output that is not a number): keep w = 1.
-    if (worst > 0.0L && std::isfinite(1.0L / worst)) weight = 1.0L / worst;
-    ConjugateGradient();
-    CheckFeasibility();
-    if (status != kOptFeasible) RepairViolations();
+    return worst;
   }
 
   // One residual per output limit: how far the output lies outside a target just inside

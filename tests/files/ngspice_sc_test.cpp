@@ -181,10 +181,10 @@ TEST(NgspiceSc, WrittenNetlistsFollowTheZStages) {
        {400, 850, 1000, 1200, 1500, 2200}},
       {{"Butterworth high pass with a first-order stage", FilterType::HighPass, Approximation::Butterworth,
         kButterworthHighPass}, {250, 600, 1200, 3000}},
-      // Three all-pass sections over the upper pass band: two of high Q (HE), one of low Q (LE).
-      {{"equalized Chebyshev band pass", FilterType::BandPass, Approximation::Chebyshev, kChebyshevBandPass, 3,
-        1000, 1400},
-       {700, 1000, 1200, 1500}},
+      // Two all-pass sections up to the transition band: one of high Q (HE), one of low Q (LE).
+      {{"equalized elliptic low pass", FilterType::LowPass, Approximation::Elliptic, {"1", "1.5", "0.5", "40", "8"}, 2,
+        0, 1250},
+       {200, 700, 950, 1200}},
       // A first-order stage with C1 = 0 beside two LQ stages: at the former switch
       // off-resistance ngspice lost its time step here.
       {{"inverse Chebyshev low pass at a 20 kHz clock", FilterType::LowPass, Approximation::InverseChebyshev,

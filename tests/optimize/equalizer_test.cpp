@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/order_estimation.h"
@@ -316,6 +317,51 @@ TEST(Equalizer, SampledSectionsGetTheirOwnZCoefficients) {
     EXPECT_EQ(d.N2[3 + j], alone.N2[j]);
     EXPECT_EQ(d.D1[3 + j], alone.D1[j]);
     EXPECT_EQ(d.D0[3 + j], alone.D0[j]);
+  }
+}
+
+TEST(Equalizer, ASampledDesignIsEqualizedInTheDelayItHas) {
+  // A sampled design delays by its z-domain response: the s-domain delay at the prewarped
+  // frequency stretched by the warping, 1 + (pi fp / fc)^2, 6% to 59% across this band at
+  // a 5 kHz clock. Flattening the s-domain delay alone made this design's delay spread
+  // 2.8 ms -> 6.8 ms while the window showed 0.02 ms.
+  for (SToZMethod method : {SToZMethod::Bilinear, SToZMethod::ModifiedBilinear}) {
+    DesignState d = Standard(FilterType::BandPass, {"0.5", "0.8", "1.25", "1.5", "0.5", "40", "5"},
+                             Approximation::Butterworth, true);
+    d.SToZMethod = method;
+    ASSERT_TRUE(TransformSToZ(d).ok);
+    ASSERT_TRUE(ReadEqualizerSpec(d, "8", "0.8", "1.25"));
+    ComputeEqualizer(d, d.EqLowerFreq, d.EqUpperFreq, d.EqStageCount);
+    auto zRange = [](const DesignState& e, int rows) {
+      CascadeOptions o;
+      o.domain = ResponseDomain::Z;
+      o.stageCount = e.StageCount;
+      o.equalizerRows = rows;
+      // At the window's frequencies: evenly spaced once prewarped.
+      const long double fc = e.ClockFreq, fl = PrewarpFreq(800.1L, fc), fh = PrewarpFreq(1250.0L, fc);
+      long double lo = 0.0L, hi = 0.0L;
+      for (int i = 1; i <= 100; ++i) {
+        const long double f = fc / M_PI * std::atan(M_PI * (fl + i * (fh - fl) / 100) / fc);
+        const long double D = CascadeResponse(e, o, ResponseQuantity::Delay, f);
+        if (i == 1 || D < lo) lo = D;
+        if (i == 1 || D > hi) hi = D;
+      }
+      return std::pair<double, double>(static_cast<double>(lo * 1000.0L), static_cast<double>(hi * 1000.0L));
+    };
+    const auto before = zRange(d, 0);
+    const auto after = zRange(d, d.EqStageCount);
+    const int m = static_cast<int>(method);
+    // The figures shown are the design's own, before and after (the modified numerators
+    // add a constant delay, which no spread sees).
+    if (method == SToZMethod::Bilinear) {
+      EXPECT_NEAR(d.EqResults[1], before.first, 1e-6 * before.first);
+      EXPECT_NEAR(d.EqResults[2], before.second, 1e-6 * before.second);
+      EXPECT_NEAR(d.EqResults[4], after.first, 1e-6 * after.first);
+      EXPECT_NEAR(d.EqResults[5], after.second, 1e-6 * after.second);
+    }
+    EXPECT_NEAR(d.EqResults[3], before.second - before.first, 1e-3 * d.EqResults[3]) << m;
+    EXPECT_NEAR(d.EqResults[6], after.second - after.first, 1e-3 * d.EqResults[3]) << m;
+    EXPECT_LT(after.second - after.first, 0.5 * (before.second - before.first)) << m;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "numerics/response.h"
 
@@ -148,6 +149,16 @@ double StoredGainDb(const DesignState& d, long double f) {
 const NsRowTexts kSixPointLowPass =
     Rows({{"0.2", "3", ""}, {"0.5", "3", ""}, {"1", "3", ""}, {"2", "", "20"}, {"4", "", "30"}, {"8", "", "40"}});
 
+// The z-domain stages' gain (dB) at the frequency a prewarped point was typed as.
+double ZGainDbAtTyped(const DesignState& d, long double prewarpedHz) {
+  const long double f = d.ClockFreq / M_PI * std::atan(M_PI * prewarpedHz / d.ClockFreq);
+  long double G = 1.0L;
+  for (int s = 1; s <= d.StageCount; ++s) {
+    G *= StageGainZ(ZStageAt(d, s), 2.0L * M_PI * f, 1.0L / d.ClockFreq);
+  }
+  return static_cast<double>(GainDb(G));
+}
+
 TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
   struct Case {
     const char* name;
@@ -168,6 +179,10 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
       // The penalty search ends these far outside; the least-squares stage goes on from there.
       {"low pass, 6 stages", "6", kSixPointLowPass, false, 2},
       {"low pass, 15 stages", "15", kSixPointLowPass, false, 2},
+      // The penalty search ends these in a basin the repair cannot leave; the repair from
+      // the start point reaches them.
+      {"low pass, 9 stages", "9", kSixPointLowPass, false, 0},
+      {"low pass, 14 stages", "14", Rows({{"0.1", "1", ""}, {"1", "1", ""}, {"3", "", "40"}, {"5", "", "40"}}), false, 1},
       {"sampled low pass, 4 stages", "4",
        Rows({{"0.2", "1", ""}, {"0.5", "1", ""}, {"1", "3", ""}, {"2", "", "30"}, {"4", "", "50"}}), true, 2},
   };
@@ -202,17 +217,50 @@ TEST(NonStandard, FeasibleResultsReallyMeetTheirBounds) {
     // The z-domain stages meet the bounds at the frequencies as typed (the prewarping undone).
     for (int j = 1; j <= plan.points.count; ++j) {
       const NsPoint& p = plan.points.point[j];
-      const long double f = d.ClockFreq / M_PI * std::atan(M_PI * p.freqHz / d.ClockFreq);
-      long double G = 1.0L;
-      for (int s = 1; s <= d.StageCount; ++s) {
-        G *= StageGainZ({2, d.N2[s], d.N1[s], d.N0[s], d.D2[s], d.D1[s], d.D0[s]}, 2.0L * M_PI * f, 1.0L / d.ClockFreq);
-      }
-      const double g = static_cast<double>(20.0L * std::log10(G));
+      const double g = ZGainDbAtTyped(d, p.freqHz);
       if (p.hasMin) {
         EXPECT_GE(g, p.min - 1e-3) << c.name << " z point " << j;
       }
       if (p.hasMax) {
         EXPECT_LE(g, p.max + 1e-3) << c.name << " z point " << j;
+      }
+    }
+  }
+}
+
+TEST(NonStandard, ASampledDesignIsFeasibleOnlyWhenItsZStagesMeetTheBounds) {
+  // Near the clock limit the modified bilinear numerators and the Euler mappings move the
+  // gains the s-domain stages had at the prewarped frequencies.
+  const NsRowTexts rows =
+      Rows({{"0.2", "1", ""}, {"0.5", "1", ""}, {"1", "1", ""}, {"2", "", "30"}, {"4", "", "40"}, {"8", "", "40"}});
+  const SToZMethod methods[] = {SToZMethod::Bilinear, SToZMethod::ModifiedBilinear, SToZMethod::ForwardEuler,
+                                SToZMethod::BackwardEuler};
+  for (const char* clock : {"26", "40"}) {
+    for (SToZMethod method : methods) {
+      DesignState d = Fresh("6");
+      d.DataType = DataType::Sampled;
+      d.SToZMethod = method;
+      d.NsClockText = clock;
+      const NsPlan plan = CheckNonStandard(d, rows);
+      ASSERT_EQ(plan.check, NsCheck::Ok);
+      const std::uint8_t status = ComputeNonStandard(d, plan).status;
+      EXPECT_EQ(d.OptStatusByte, status);
+      // The bilinear transformation keeps what the s-domain stages reach.
+      if (method == SToZMethod::Bilinear) {
+        EXPECT_EQ(status, kOptFeasible) << clock;
+      }
+      if (status != kOptFeasible) continue;
+      for (int j = 1; j <= plan.points.count; ++j) {
+        const NsPoint& p = plan.points.point[j];
+        const double g = ZGainDbAtTyped(d, p.freqHz);
+        const std::string where = std::string("clock ") + clock + " method " +
+                                  std::to_string(static_cast<int>(method)) + " point " + std::to_string(j);
+        if (p.hasMin) {
+          EXPECT_GE(g, p.min - 1e-6) << where;
+        }
+        if (p.hasMax) {
+          EXPECT_LE(g, p.max + 1e-6) << where;
+        }
       }
     }
   }
