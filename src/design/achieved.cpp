@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -26,7 +27,7 @@ constexpr int kRefineSteps = 48;
 // The fast refinement stops at this fraction of the two grid steps around an extreme, and
 // after this many steps at the latest; a golden-section step takes this fraction of the
 // wider side.
-constexpr double kRefineTolerance = 1e-7;
+constexpr double kRefineTolerance = 1e-6;
 constexpr int kMaxRefineSteps = 40;
 constexpr double kGoldenStep = 0.3819660112501051;
 // A band reaching to infinite frequency (s domain) is searched up to this many times its
@@ -100,42 +101,155 @@ Extremes ExtendedSearch(const DesignState& d, const CascadeOptions& o, const Ban
   return e;
 }
 
+// Grid points kLanes at a time, in a vector of the compiler's: AVX instructions where the
+// processor has them (the clone is chosen when the program starts), pairs of SSE2 ones
+// elsewhere, with the same results either way (no fused multiply-add, nothing reordered).
+constexpr std::size_t kLanes = 4;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using Coefficients = std::array<double, 10>;  // z: see NearOneTerms; s: K2, K1, K0, Wo/Q, Wo
+
+// What a z-domain stage reads of wT: sin wT, sin^2 wT/2 and sin^2 wT.
+template <class T>
+struct ZTerms {
+  T s1, sh2, s12;
+};
+
+constexpr std::array<double, 19> kInverseFactorials = [] {
+  std::array<double, 19> f{};
+  double n = 1;
+  for (std::size_t k = 0; k < f.size(); ++k) {
+    if (k > 0) n *= static_cast<double>(k);
+    f[k] = 1 / n;
+  }
+  return f;
+}();
+
+// From wT in [0, pi] (the z domain ends at half the clock) through the sine and cosine of
+// wT/4, within [0, pi/4] where their Taylor series to the 18th power are exact in double:
+// a few vector operations instead of a library sine and cosine per point.
+template <class T>
+[[gnu::always_inline]] inline ZTerms<T> ZTermsOf(T wT) {
+  const T y = wT / 4, y2 = y * y;
+  T s = T{} + kInverseFactorials[17], c = T{} + kInverseFactorials[18];
+  for (std::size_t n = 17; n > 1; n -= 2) {
+    s = kInverseFactorials[n - 2] - y2 * s;
+    c = kInverseFactorials[n - 1] - y2 * c;
+  }
+  s *= y;
+  c = 1 - y2 * c;
+  const T sh = 2 * s * c, ch = (c - s) * (c + s);  // of wT/2
+  const T s1 = 2 * sh * ch;
+  return {s1, sh * sh, s1 * s1};
+}
+
+// X2 z^2 + X1 z + X0 at z = e^jwT: Re = X(1) - 2 (X2 sin^2 wT + X1 sin^2 wT/2),
+// Im = sin wT (2 X2 + X1 - 4 X2 sin^2 wT/2). Five terms of X: X(1), -2 X2, -2 X1, 2 X2 + X1,
+// -4 X2 (the sums in extended precision, where an oversampled design's terms cancel).
+void NearOneTerms(long double X2, long double X1, long double X0, double* terms) {
+  const double x2 = static_cast<double>(X2), slope = static_cast<double>(2 * X2 + X1);
+  terms[0] = static_cast<double>(X2 + X1 + X0);
+  terms[1] = -2 * x2;
+  terms[2] = -2 * (slope - 2 * x2);
+  terms[3] = slope;
+  terms[4] = -4 * x2;
+}
+template <class T>
+[[gnu::always_inline]] inline GainSquaresOf<T> StageGainSquaresNearOne(const Coefficients& a, const ZTerms<T>& z) {
+  const T reN = a[0] + (a[1] * z.s12 + a[2] * z.sh2), imN = z.s1 * (a[3] + a[4] * z.sh2);
+  const T reD = a[5] + (a[6] * z.s12 + a[7] * z.sh2), imD = z.s1 * (a[8] + a[9] * z.sh2);
+  return {reN * reN + imN * imN, reD * reD + imD * imD};
+}
+
+// The stages of a cascade in the units the grid takes: s, w / (their mean resonance);
+// z, wT.
+struct GridStages {
+  bool sampled = false;
+  double scale = 0;  // from Hz to those units
+  std::size_t count = 0;
+  std::array<int, kMaxStages> order{};
+  std::array<Coefficients, kMaxStages> a{};
+
+  // The squares of the cascade's numerator and denominator at w.
+  template <class T>
+  [[gnu::always_inline]] GainSquaresOf<T> At(T w) const {
+    GainSquaresOf<T> g{T{} + 1, T{} + 1};
+    auto take = [&g](const GainSquaresOf<T>& s) {
+      g.num *= s.num;
+      g.den *= s.den;
+    };
+    if (sampled) {
+      const ZTerms<T> z = ZTermsOf(w);
+      for (std::size_t k = 0; k < count; ++k) take(StageGainSquaresNearOne(a[k], z));
+    } else {
+      const T w2 = w * w;
+      for (std::size_t k = 0; k < count; ++k) {
+        const Coefficients& c = a[k];
+        take(StageGainSquaresS(order[k], c[0], c[1], c[2], c[3], c[4], w, w2));
+      }
+    }
+    return g;
+  }
+};
+
+// The cascade's squared gain at the grid points x = xLow + (1 - xLow) u, u[0..blocks *
+// kLanes): at the frequencies loHz + x spanHz, or loHz / x towards infinity. Writes x and
+// the gains, NaN where a point's products or gain leave the normal range of double; false
+// when there is any such point.
+__attribute__((target_clones("avx2", "default"))) bool GridSquares(const GridStages& stages, const double* u,
+                                                                    std::size_t blocks, double xLow, double loHz,
+                                                                    double spanHz, bool toInfinity, double* x,
+                                                                    double* gain) {
+  const double least = std::numeric_limits<double>::min(), most = std::numeric_limits<double>::max();
+  using Mask = decltype(Lanes{} < Lanes{});
+  Mask all = Lanes{} == 0;  // every lane true
+  for (std::size_t k = 0; k < blocks * kLanes; k += kLanes) {
+    Lanes us;
+    std::memcpy(&us, u + k, sizeof us);
+    const Lanes xs = xLow + (1 - xLow) * us;
+    const Lanes f = toInfinity ? loHz / xs : loHz + xs * spanHz;
+    const GainSquaresOf<Lanes> g = stages.At(stages.scale * f);
+    const Lanes p = g.num / g.den;
+    const Mask inRange =
+        (g.num >= least) & (g.num <= most) & (g.den >= least) & (g.den <= most) & (p >= least) & (p <= most);
+    all &= inRange;
+    const Lanes marked = inRange ? p : std::numeric_limits<double>::quiet_NaN();
+    std::memcpy(x + k, &xs, sizeof xs);
+    std::memcpy(gain + k, &marked, sizeof marked);
+  }
+  bool every = true;
+  for (std::size_t l = 0; l < kLanes; ++l) every = every && all[l] != 0;
+  return every;
+}
+
 // The largest and least squared gain on the same grid and extremes as ExtendedSearch, in
 // double: the stages' squares multiplied as numerators and denominators, one division per
 // point, the grid's cosines by rotation and the extremes refined by parabolas. A band where
 // any product leaves the normal range of double is searched by ExtendedSearch instead.
 class FastSearch {
-  // Two frequencies in one vector of the compiler's (SSE2 on every x86-64), for the grid.
-  static constexpr std::size_t kLanes = 2;
-  using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-  using Coefficients = std::array<double, 6>;  // z: see StageGainSquaresNearOne; s: K2, K1, K0, Wo/Q, Wo
-
  public:
-  FastSearch(const DesignState& d, const CascadeOptions& o)
-      : d_(d), o_(o), n_(static_cast<std::size_t>(std::clamp(o.stageCount, 0, kMaxStages))) {
-    sampled_ = o.domain == ResponseDomain::Z;
+  FastSearch(const DesignState& d, const CascadeOptions& o) : d_(d), o_(o) {
+    GridStages& g = stages_;
+    g.count = static_cast<std::size_t>(std::clamp(o.stageCount, 0, kMaxStages));
+    g.sampled = o.domain == ResponseDomain::Z;
     // The s domain in units of the stages' mean resonance, so the products of up to 30
     // stages stay within range far up the stop band.
+    const int n = static_cast<int>(g.count);
     long double logRef = 0;
-    for (int i = 1; i <= static_cast<int>(n_); ++i) logRef += std::log(d.Wo[i]);
-    const long double ref = n_ > 0 && std::isfinite(logRef) ? std::exp(logRef / n_) : 1;
-    scale_ = static_cast<double>(sampled_ ? 2 * kPi / d.ClockFreq : 2 * kPi / ref);
-    for (int i = 1; i <= static_cast<int>(n_); ++i) {
+    for (int i = 1; i <= n; ++i) logRef += std::log(d.Wo[i]);
+    const long double ref = n > 0 && std::isfinite(logRef) ? std::exp(logRef / n) : 1;
+    g.scale = static_cast<double>(g.sampled ? 2 * kPi / d.ClockFreq : 2 * kPi / ref);
+    for (int i = 1; i <= n; ++i) {
       const std::size_t k = static_cast<std::size_t>(i - 1);
-      order_[k] = d.StageOrder[i];
-      if (sampled_) {
-        // About z = 1, where an oversampled design's terms cancel: the sums in extended
-        // precision, the rest as multiples of sin^2(wT/2) and sin^2(wT).
-        const bool first = order_[k] == 1;
-        const long double N2 = first ? 0 : d.N2[i], D2 = first ? 0 : d.D2[i];
-        a_[k] = {static_cast<double>(N2 + d.N1[i] + d.N0[i]), static_cast<double>(2 * N2 + d.N1[i]),
-                 static_cast<double>(N2), static_cast<double>(D2 + d.D1[i] + d.D0[i]),
-                 static_cast<double>(2 * D2 + d.D1[i]), static_cast<double>(D2)};
+      g.order[k] = d.StageOrder[i];
+      if (g.sampled) {
+        const bool first = g.order[k] == 1;
+        NearOneTerms(first ? 0 : d.N2[i], d.N1[i], d.N0[i], &g.a[k][0]);
+        NearOneTerms(first ? 0 : d.D2[i], d.D1[i], d.D0[i], &g.a[k][5]);
       } else {
         const long double Wo = d.Wo[i] / ref;
-        a_[k] = {static_cast<double>(d.K2[i]), static_cast<double>(d.K1[i] / ref),
-                 static_cast<double>(d.K0[i] / (ref * ref)), order_[k] == 1 ? 0.0 : static_cast<double>(Wo / d.Q[i]),
-                 static_cast<double>(Wo), 0.0};
+        g.a[k] = {static_cast<double>(d.K2[i]), static_cast<double>(d.K1[i] / ref),
+                  static_cast<double>(d.K0[i] / (ref * ref)),
+                  g.order[k] == 1 ? 0.0 : static_cast<double>(Wo / d.Q[i]), static_cast<double>(Wo)};
       }
     }
     // (1 - cos(pi k / M)) / 2, each half from its own end so both ends are exact.
@@ -150,6 +264,12 @@ class FastSearch {
       s = s * cs + c * sn;
       c = next;
     }
+    // The grid in whole blocks of kLanes points, the last point repeated into the padding.
+    points_ = u_.size();
+    const std::size_t padded = (points_ + kLanes - 1) / kLanes * kLanes;
+    u_.resize(padded, u_.back());
+    x_.resize(padded);
+    g_.resize(padded);
   }
 
   // Linear gains, as ExtendedSearch returns them.
@@ -164,19 +284,15 @@ class FastSearch {
   Extremes Search(const Band& b, bool wantMin) {
     const double lo = static_cast<double>(b.loHz), hi = static_cast<double>(b.hiHz);
     const double xLow = b.toInfinity ? static_cast<double>(1 / kInfiniteReach) : 0.0;
-    auto squaredAt = [&](double x) { return SquaredGain(b.toInfinity ? lo / x : lo + x * (hi - lo)); };
-    const std::size_t M = u_.size() - 1;
-    x_.resize(M + 1);
-    g_.resize(M + 1);
-    for (std::size_t k = 0; k <= M; ++k) x_[k] = xLow + (1 - xLow) * u_[k];
-    std::size_t k = 0;
-    for (; k + kLanes <= M + 1; k += kLanes) {
-      Lanes f;
-      for (std::size_t l = 0; l < kLanes; ++l) f[l] = b.toInfinity ? lo / x_[k + l] : lo + x_[k + l] * (hi - lo);
-      SquaredGains(f, &g_[k]);
+    auto freqAt = [&](double x) { return b.toInfinity ? lo / x : lo + x * (hi - lo); };
+    auto squaredAt = [&](double x) { return SquaredGain(freqAt(x)); };
+    const std::size_t M = points_ - 1;
+    if (!GridSquares(stages_, u_.data(), u_.size() / kLanes, xLow, lo, hi - lo, b.toInfinity, x_.data(), g_.data())) {
+      for (std::size_t k = 0; k <= M; ++k) {
+        if (std::isnan(g_[k])) g_[k] = SquaredGain(freqAt(x_[k]));
+      }
     }
-    for (; k <= M; ++k) g_[k] = squaredAt(x_[k]);
-    double top = std::max(g_.front(), g_.back()), bottom = std::min(g_.front(), g_.back());
+    double top = std::max(g_.front(), g_[M]), bottom = std::min(g_.front(), g_[M]);
     for (std::size_t i = 1; i < M; ++i) {
       const double g = g_[i];
       top = std::max(top, g);
@@ -187,66 +303,22 @@ class FastSearch {
     return {std::sqrt(static_cast<long double>(top)), std::sqrt(static_cast<long double>(bottom))};
   }
 
-  // Grid points kLanes at once, each of them as SquaredGain has it.
-  void SquaredGains(const Lanes& freqHz, double* out) {
-    const Lanes w = scale_ * freqHz;
-    Lanes num = Lanes{} + 1, den = num;
-    if (sampled_) {
-      Lanes s1, sh2;
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        const double sh = std::sin(w[l] / 2);
-        s1[l] = 2 * sh * std::cos(w[l] / 2);
-        sh2[l] = sh * sh;
-      }
-      const Lanes s12 = s1 * s1;
-      for (std::size_t k = 0; k < n_; ++k) {
-        const GainSquaresOf<Lanes> g = StageGainSquaresNearOne(a_[k], s1, sh2, s12);
-        num *= g.num;
-        den *= g.den;
-      }
-    } else {
-      const Lanes w2 = w * w;
-      for (std::size_t k = 0; k < n_; ++k) {
-        const Coefficients& a = a_[k];
-        const GainSquaresOf<Lanes> g = StageGainSquaresS(order_[k], a[0], a[1], a[2], a[3], a[4], w, w2);
-        num *= g.num;
-        den *= g.den;
-      }
-    }
-    const Lanes p = num / den;
-    for (std::size_t l = 0; l < kLanes; ++l)
-      out[l] = InRange(num[l]) && InRange(den[l]) && InRange(p[l]) ? p[l] : SquaredGain(freqHz[l]);
-  }
-
   double SquaredGain(double freqHz) {
-    const double w = scale_ * freqHz;  // s: w / ref; z: wT
-    double num = 1, den = 1;
-    auto stages = [&](auto stage) {
-      for (std::size_t k = 0; k < n_; ++k) {
-        const GainSquares g = stage(order_[k], a_[k]);
-        num *= g.num;
-        den *= g.den;
-      }
-    };
-    if (sampled_) {
-      const double sh = std::sin(w / 2), s1 = 2 * sh * std::cos(w / 2), sh2 = sh * sh, s12 = s1 * s1;
-      stages([&](int, const Coefficients& a) { return StageGainSquaresNearOne(a, s1, sh2, s12); });
-    } else {
-      const double w2 = w * w;
-      stages([&](int order, const Coefficients& a) { return StageGainSquaresS(order, a[0], a[1], a[2], a[3], a[4], w, w2); });
-    }
-    const double p = num / den;
-    if (InRange(num) && InRange(den) && InRange(p)) return p;
+    const GridStages& st = stages_;
+    const double w = st.scale * freqHz;  // s: w / ref; z: wT
+    const GainSquares g = st.At(w);
+    const double p = g.num / g.den;
+    if (InRange(g.num) && InRange(g.den) && InRange(p)) return p;
     // The products alone may leave the range where the gain does not: a stage at a time.
+    const ZTerms<double> z = st.sampled ? ZTermsOf(w) : ZTerms<double>{};
     double q = 1;
-    for (std::size_t k = 0; k < n_; ++k) {
-      const Coefficients& a = a_[k];
-      if (sampled_) {
-        const double sh = std::sin(w / 2), s1 = 2 * sh * std::cos(w / 2);
-        const GainSquares g = StageGainSquaresNearOne(a, s1, sh * sh, s1 * s1);
-        q *= g.num / g.den;
+    for (std::size_t k = 0; k < st.count; ++k) {
+      const Coefficients& a = st.a[k];
+      if (st.sampled) {
+        const GainSquares s = StageGainSquaresNearOne(a, z);
+        q *= s.num / s.den;
       } else {
-        q *= StageGainSquaredS(order_[k], a[0], a[1], a[2], a[3], a[4], w, w * w);
+        q *= StageGainSquaredS(st.order[k], a[0], a[1], a[2], a[3], a[4], w, w * w);
       }
     }
     if (InRange(q)) return q;
@@ -256,24 +328,13 @@ class FastSearch {
     return q;
   }
 
-  // X2 z^2 + X1 z + X0 at z = e^jwT: Re = X(1) - 2 (X2 sin^2 wT + X1 sin^2 wT/2),
-  // Im = sin wT (2 X2 + X1 - 4 X2 sin^2 wT/2); a holds X(1), 2 X2 + X1, X2 of N, then of D.
-  template <class T>
-  static GainSquaresOf<T> StageGainSquaresNearOne(const Coefficients& a, T s1, T sh2, T s12) {
-    auto squared = [&](double sum, double slope, double x2, double x1) {
-      const T re = sum - 2 * (x2 * s12 + x1 * sh2), im = s1 * (slope - 4 * x2 * sh2);
-      return re * re + im * im;
-    };
-    return {squared(a[0], a[1], a[2], a[1] - 2 * a[2]), squared(a[3], a[4], a[5], a[4] - 2 * a[5])};
-  }
-
   static bool InRange(double v) {
     return v >= std::numeric_limits<double>::min() && v <= std::numeric_limits<double>::max();
   }
 
   // The largest of sign * squared gain between the grid neighbours of point i, by successive
   // parabolas through the best point and the bracket's ends, a golden-section step where a
-  // parabola leaves the bracket. It stops once the step falls below 1e-7 of the two grid
+  // parabola leaves the bracket. It stops once the step falls below 1e-6 of the two grid
   // steps, where the gain is known to far better than 1e-9 dB.
   template <class SquaredAt>
   double Refine(const SquaredAt& squaredAt, std::size_t i, int sign) const {
@@ -302,12 +363,9 @@ class FastSearch {
 
   const DesignState& d_;
   const CascadeOptions& o_;
-  std::size_t n_;
-  bool sampled_ = false;
+  GridStages stages_;
   bool outOfRange_ = false;
-  double scale_ = 0;  // from Hz to the frequency the stages take
-  std::array<int, kMaxStages> order_{};
-  std::array<Coefficients, kMaxStages> a_{};
+  std::size_t points_ = 0;                 // of the grid; its vectors are padded to whole blocks
   std::vector<double> u_, x_, g_;
 };
 
