@@ -106,7 +106,7 @@ Extremes ExtendedSearch(const DesignState& d, const CascadeOptions& o, const Ban
 // elsewhere, with the same results either way (no fused multiply-add, nothing reordered).
 constexpr std::size_t kLanes = 4;
 using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-using Coefficients = std::array<double, 10>;  // z: see NearOneTerms; s: K2, K1, K0, Wo/Q, Wo
+using Coefficients = std::array<double, 10>;  // z: see NearOneTerms; s: see GridStages::StageS
 
 // What a z-domain stage reads of wT: sin wT, sin^2 wT/2 and sin^2 wT.
 template <class T>
@@ -169,6 +169,17 @@ struct GridStages {
   std::array<int, kMaxStages> order{};
   std::array<Coefficients, kMaxStages> a{};
 
+  // One s-domain stage's squared numerator and denominator at v = w^2:
+  // (K0 - K2 v)^2 + K1^2 v over (Wo^2 - v)^2 + (Wo/Q)^2 v; first order K0^2 + K1^2 v over
+  // v + Wo^2.
+  template <class T>
+  [[gnu::always_inline]] GainSquaresOf<T> StageS(std::size_t k, T v) const {
+    const Coefficients& c = a[k];
+    if (order[k] == 1) return {c[0] + c[1] * v, v + c[2]};
+    const T reN = c[0] - c[3] * v, reD = c[2] - v;
+    return {reN * reN + c[1] * v, reD * reD + c[4] * v};
+  }
+
   // The squares of the cascade's numerator and denominator at w.
   template <class T>
   [[gnu::always_inline]] GainSquaresOf<T> At(T w) const {
@@ -181,11 +192,8 @@ struct GridStages {
       const ZTerms<T> z = ZTermsOf(w);
       for (std::size_t k = 0; k < count; ++k) take(StageGainSquaresNearOne(a[k], z));
     } else {
-      const T w2 = w * w;
-      for (std::size_t k = 0; k < count; ++k) {
-        const Coefficients& c = a[k];
-        take(StageGainSquaresS(order[k], c[0], c[1], c[2], c[3], c[4], w, w2));
-      }
+      const T v = w * w;
+      for (std::size_t k = 0; k < count; ++k) take(StageS(k, v));
     }
     return g;
   }
@@ -246,10 +254,15 @@ class FastSearch {
         NearOneTerms(first ? 0 : d.N2[i], d.N1[i], d.N0[i], &g.a[k][0]);
         NearOneTerms(first ? 0 : d.D2[i], d.D1[i], d.D0[i], &g.a[k][5]);
       } else {
-        const long double Wo = d.Wo[i] / ref;
-        g.a[k] = {static_cast<double>(d.K2[i]), static_cast<double>(d.K1[i] / ref),
-                  static_cast<double>(d.K0[i] / (ref * ref)),
-                  g.order[k] == 1 ? 0.0 : static_cast<double>(Wo / d.Q[i]), static_cast<double>(Wo)};
+        // The squares in extended precision, rounded once; as StageS reads them.
+        const long double K1 = d.K1[i] / ref, K0 = d.K0[i] / (ref * ref), Wo = d.Wo[i] / ref;
+        if (g.order[k] == 1) {
+          g.a[k] = {static_cast<double>(K0 * K0), static_cast<double>(K1 * K1), static_cast<double>(Wo * Wo)};
+        } else {
+          const long double bandwidth = Wo / d.Q[i];
+          g.a[k] = {static_cast<double>(K0), static_cast<double>(K1 * K1), static_cast<double>(Wo * Wo),
+                    static_cast<double>(d.K2[i]), static_cast<double>(bandwidth * bandwidth)};
+        }
       }
     }
     // (1 - cos(pi k / M)) / 2, each half from its own end so both ends are exact.
@@ -313,13 +326,8 @@ class FastSearch {
     const ZTerms<double> z = st.sampled ? ZTermsOf(w) : ZTerms<double>{};
     double q = 1;
     for (std::size_t k = 0; k < st.count; ++k) {
-      const Coefficients& a = st.a[k];
-      if (st.sampled) {
-        const GainSquares s = StageGainSquaresNearOne(a, z);
-        q *= s.num / s.den;
-      } else {
-        q *= StageGainSquaredS(st.order[k], a[0], a[1], a[2], a[3], a[4], w, w * w);
-      }
+      const GainSquares s = st.sampled ? StageGainSquaresNearOne(st.a[k], z) : st.StageS(k, w * w);
+      q *= s.num / s.den;
     }
     if (InRange(q)) return q;
     // An exact zero (a band pass at 0 Hz) is one in extended precision too.
