@@ -305,13 +305,15 @@ class FastSearch {
         if (std::isnan(g_[k])) g_[k] = SquaredGain(freqAt(x_[k]));
       }
     }
+    // The grid's largest and least values lie at its ends or at its local extremes, and a
+    // refinement only rises (falls) from its grid point: no other point needs a look.
     double top = std::max(g_.front(), g_[M]), bottom = std::min(g_.front(), g_[M]);
     for (std::size_t i = 1; i < M; ++i) {
-      const double g = g_[i];
-      top = std::max(top, g);
-      bottom = std::min(bottom, g);
-      if (g > g_[i - 1] && g >= g_[i + 1]) top = std::max(top, Refine(squaredAt, i, 1));
-      if (wantMin && g < g_[i - 1] && g <= g_[i + 1]) bottom = std::min(bottom, -Refine(squaredAt, i, -1));
+      const double g = g_[i], before = g_[i - 1], after = g_[i + 1];
+      if (g > before && g >= after)
+        top = std::max(top, Refine(squaredAt, i, 1));
+      else if (wantMin && g < before && g <= after)
+        bottom = std::min(bottom, -Refine(squaredAt, i, -1));
     }
     return {std::sqrt(static_cast<long double>(top)), std::sqrt(static_cast<long double>(bottom))};
   }
