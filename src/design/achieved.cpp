@@ -125,8 +125,8 @@ constexpr std::array<double, 19> kInverseFactorials = [] {
 }();
 
 // From wT in [0, pi] (the z domain ends at half the clock) through the sine and cosine of
-// wT/4, within [0, pi/4] where their Taylor series to the 18th power are exact in double:
-// a few vector operations instead of a library sine and cosine per point.
+// wT/4, within [0, pi/4] where their Taylor series to the 18th power are good to the last
+// bit of a double: a few vector operations instead of a library sine and cosine per point.
 template <class T>
 [[gnu::always_inline]] inline ZTerms<T> ZTermsOf(T wT) {
   const T y = wT / 4, y2 = y * y;
