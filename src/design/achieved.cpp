@@ -239,12 +239,20 @@ class FastSearch {
     GridStages& g = stages_;
     g.count = static_cast<std::size_t>(std::clamp(o.stageCount, 0, kMaxStages));
     g.sampled = o.domain == ResponseDomain::Z;
-    // The s domain in units of the stages' mean resonance, so the products of up to 30
-    // stages stay within range far up the stop band.
+    // The s domain in units of a power of two near the stages' mean resonance, so the
+    // products of up to 30 stages stay within range far up the stop band, and the scaling
+    // itself is exact.
     const int n = static_cast<int>(g.count);
-    long double logRef = 0;
-    for (int i = 1; i <= n; ++i) logRef += std::log(d.Wo[i]);
-    const long double ref = n > 0 && std::isfinite(logRef) ? std::exp(logRef / n) : 1;
+    int exponents = 0;
+    bool usable = n > 0;
+    for (int i = 1; i <= n; ++i) {
+      const double Wo = d.Wo[i];
+      if (Wo > 0 && std::isfinite(Wo))
+        exponents += std::ilogb(Wo);
+      else
+        usable = false;
+    }
+    const long double ref = usable ? std::ldexp(1.0L, exponents / n) : 1;
     g.scale = static_cast<double>(g.sampled ? 2 * kPi / d.ClockFreq : 2 * kPi / ref);
     for (int i = 1; i <= n; ++i) {
       const std::size_t k = static_cast<std::size_t>(i - 1);
