@@ -74,9 +74,10 @@ bool TextKit::DisplayWindow() {
   if (!pending_) return false;
   Window& w = *pending_;
   w.serial = ++windowSerial_;
-  w.saved.reserve(static_cast<std::size_t>((w.x2 - w.x1 + 1) * (w.y2 - w.y1 + 1)));
+  const auto width = static_cast<std::size_t>(w.x2 - w.x1 + 1);
+  w.saved.resize(width * static_cast<std::size_t>(w.y2 - w.y1 + 1));
   for (int r = w.y1; r <= w.y2; ++r) {
-    for (int c = w.x1; c <= w.x2; ++c) w.saved.push_back(screen_.At(r, c));
+    std::copy_n(&screen_.At(r, w.x1), width, w.saved.begin() + static_cast<std::ptrdiff_t>((r - w.y1) * width));
   }
   if (w.framed) DrawFrame(w.x1, w.y1, w.x2, w.y2, w.frame, w.frameAttr, w.headerAttr, w.header);
   windows_.push_back(std::move(pending_));
@@ -87,9 +88,9 @@ bool TextKit::DisplayWindow() {
 void TextKit::EraseTopWindow() {
   if (windows_.empty()) return;
   const Window& w = *windows_.back();
-  std::size_t i = 0;
+  const auto width = static_cast<std::size_t>(w.x2 - w.x1 + 1);
   for (int r = w.y1; r <= w.y2; ++r) {
-    for (int c = w.x1; c <= w.x2; ++c) screen_.At(r, c) = w.saved[i++];
+    std::copy_n(w.saved.begin() + static_cast<std::ptrdiff_t>((r - w.y1) * width), width, &screen_.At(r, w.x1));
   }
 }
 
@@ -101,13 +102,18 @@ int TextKit::WindowCount() const { return static_cast<int>(windows_.size()); }
 
 void TextKit::ClearWindow() {
   if (windows_.empty()) {
-    for (Cell& c : screen_.cells) c = Cell{};
+    screen_.cells.fill(Cell{});
     return;
   }
   const Window& w = *windows_.back();
-  for (int r = w.InteriorTop(); r <= w.InteriorBottom(); ++r) {
-    for (int c = w.InteriorLeft(); c <= w.InteriorRight(); ++c) screen_.At(r, c) = Cell{' ', w.windowAttr};
-  }
+  const int top = w.InteriorTop(), bottom = w.InteriorBottom();
+  const int left = w.InteriorLeft(), right = w.InteriorRight();
+  if (top > bottom || left > right) return;
+  // One row filled, the others copied from it: a copy moves many cells a step.
+  const auto width = static_cast<std::size_t>(right - left + 1);
+  Cell* const first = &screen_.At(top, left);
+  std::fill_n(first, width, Cell{' ', w.windowAttr});
+  for (int r = top + 1; r <= bottom; ++r) std::copy_n(first, width, &screen_.At(r, left));
 }
 
 void TextKit::FailNextWindow(bool make, bool display) {
@@ -133,8 +139,15 @@ void TextKit::OriginOfCurrentWindow(int& row, int& col) const {
 
 void TextKit::FastWrite(std::string_view text, int row, int col, std::uint8_t attr) {
   if (blink_) attr |= 0x80;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    Put(row, col + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attr);
+  if (row < 1 || row > kScreenRows) return;
+  // The part of the text that lands on the row; the rest is dropped as Put drops it.
+  const long long end = std::min<long long>(static_cast<long long>(col) + static_cast<long long>(text.size()),
+                                            kScreenCols + 1LL);
+  const int first = std::max(col, 1);
+  if (first >= end) return;
+  Cell* cell = &screen_.At(row, first);
+  for (long long c = first; c < end; ++c) {
+    *cell++ = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - col)]), attr};
   }
 }
 
