@@ -26,7 +26,10 @@ struct TextKit::Window {
   std::uint8_t windowAttr, frameAttr, headerAttr;
   std::string header;
   FrameChars frame;
-  std::vector<Cell> saved;  // the cells under x1..x2, y1..y2, row by row
+  // The screen as it was when the window came; its cells under x1..x2, y1..y2 come back
+  // when the window goes. The whole screen is one block copy, where a vector of the
+  // covered cells was filled cell by cell.
+  std::unique_ptr<ScreenBuffer> saved;
   int serial = 0;
   std::vector<FieldPlace> fields;  // edited in it so far
   bool fieldsKnown = false;        // a walk has been round them all
@@ -74,11 +77,7 @@ bool TextKit::DisplayWindow() {
   if (!pending_) return false;
   Window& w = *pending_;
   w.serial = ++windowSerial_;
-  const auto width = static_cast<std::size_t>(w.x2 - w.x1 + 1);
-  w.saved.resize(width * static_cast<std::size_t>(w.y2 - w.y1 + 1));
-  for (int r = w.y1; r <= w.y2; ++r) {
-    std::copy_n(&screen_.At(r, w.x1), width, w.saved.begin() + static_cast<std::ptrdiff_t>((r - w.y1) * width));
-  }
+  w.saved = std::make_unique<ScreenBuffer>(screen_);
   if (w.framed) DrawFrame(w.x1, w.y1, w.x2, w.y2, w.frame, w.frameAttr, w.headerAttr, w.header);
   windows_.push_back(std::move(pending_));
   if (w.clear) ClearWindow();
@@ -89,9 +88,7 @@ void TextKit::EraseTopWindow() {
   if (windows_.empty()) return;
   const Window& w = *windows_.back();
   const auto width = static_cast<std::size_t>(w.x2 - w.x1 + 1);
-  for (int r = w.y1; r <= w.y2; ++r) {
-    std::copy_n(w.saved.begin() + static_cast<std::ptrdiff_t>((r - w.y1) * width), width, &screen_.At(r, w.x1));
-  }
+  for (int r = w.y1; r <= w.y2; ++r) std::copy_n(&w.saved->At(r, w.x1), width, &screen_.At(r, w.x1));
 }
 
 void TextKit::DisposeWindow() {
