@@ -26,9 +26,8 @@ struct TextKit::Window {
   std::uint8_t windowAttr, frameAttr, headerAttr;
   std::string header;
   FrameChars frame;
-  // The screen as it was when the window came; its cells under x1..x2, y1..y2 come back
-  // when the window goes. The whole screen is one block copy, where a vector of the
-  // covered cells was filled cell by cell.
+  // The screen as the window found it (one block copy); the cells under x1..x2, y1..y2
+  // come back from it when the window goes.
   std::unique_ptr<ScreenBuffer> saved;
   int serial = 0;
   std::vector<FieldPlace> fields;  // edited in it so far
@@ -137,14 +136,12 @@ void TextKit::OriginOfCurrentWindow(int& row, int& col) const {
 void TextKit::FastWrite(std::string_view text, int row, int col, std::uint8_t attr) {
   if (blink_) attr |= 0x80;
   if (row < 1 || row > kScreenRows) return;
-  // The part of the text that lands on the row; the rest is dropped as Put drops it.
-  const long long end = std::min<long long>(static_cast<long long>(col) + static_cast<long long>(text.size()),
-                                            kScreenCols + 1LL);
-  const int first = std::max(col, 1);
-  if (first >= end) return;
-  Cell* cell = &screen_.At(row, first);
-  for (long long c = first; c < end; ++c) {
-    *cell++ = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - col)]), attr};
+  // Only the columns of the text that are on the screen; wide enough for any col.
+  const long long start = col, stop = start + static_cast<long long>(text.size());
+  const long long first = std::max(start, 1LL), last = std::min(stop, kScreenCols + 1LL);
+  for (long long c = first; c < last; ++c) {
+    const auto ch = static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - start)]);
+    screen_.At(row, static_cast<int>(c)) = Cell{ch, attr};
   }
 }
 
