@@ -157,23 +157,22 @@ std::string FormatFixed(double v, int w, int d) {
   char digits[16];
   const std::size_t k = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
   const std::size_t dd = static_cast<std::size_t>(d);
-  const std::size_t integerDigits = k > dd ? k - dd : 1;  // "0" before the point otherwise
+  const std::size_t integerDigits = k > dd ? k - dd : 1;  // "0" when all digits are decimals
   const std::size_t body = (v < 0 ? 1 : 0) + integerDigits + 1 + dd;
   if (body > static_cast<std::size_t>(w)) return Stars(w);
   std::string text(static_cast<std::size_t>(w), ' ');
-  std::size_t at = text.size() - body;
-  if (v < 0) text[at++] = '-';
+  char* out = text.data() + (text.size() - body);
+  if (v < 0) *out++ = '-';
+  // The digits before the last d, or "0"; the point; the d decimals, zeros first when the
+  // digits are fewer.
   if (k > dd) {
-    at = std::copy(digits, digits + integerDigits, text.begin() + static_cast<std::ptrdiff_t>(at)) - text.begin();
+    out = std::copy_n(digits, integerDigits, out);
   } else {
-    text[at++] = '0';
+    *out++ = '0';
   }
-  text[at++] = '.';
-  // The decimals: the digits after the integer part, or zeros and then all of them.
-  const std::size_t zeros = k < dd ? dd - k : 0;
-  std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(at), zeros, '0');
-  const std::size_t shown = k > dd ? integerDigits : 0;
-  std::copy(digits + shown, digits + k, text.begin() + static_cast<std::ptrdiff_t>(at + zeros));
+  *out++ = '.';
+  out = std::fill_n(out, k < dd ? dd - k : 0, '0');
+  std::copy(digits + (k > dd ? integerDigits : 0), digits + k, out);
   return text;
 }
 
