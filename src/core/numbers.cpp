@@ -54,6 +54,25 @@ std::int32_t DigitsToInt32(const std::string& digits) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// 10^k as the formatters scale by it: std::pow's own result, formed once for every
+// exponent a double can show (a powl per field was most of a window's redraw).
+constexpr int kShownPowerRange = 340;
+constexpr std::size_t kShownPowers = 2 * kShownPowerRange + 1;
+const std::array<long double, kShownPowers>& ShownPowersOfTen() {
+  static const auto table = [] {
+    std::array<long double, kShownPowers> powers{};
+    for (int k = -kShownPowerRange; k <= kShownPowerRange; ++k)
+      powers[static_cast<std::size_t>(k + kShownPowerRange)] = std::pow(10.0L, k);
+    return powers;
+  }();
+  return table;
+}
+
+long double ShownPowerOfTen(int k) {
+  if (k < -kShownPowerRange || k > kShownPowerRange) return std::pow(10.0L, k);
+  return ShownPowersOfTen()[static_cast<std::size_t>(k + kShownPowerRange)];
+}
+
 std::string Stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 0), '*'); }
 
 }  // namespace
@@ -128,19 +147,33 @@ std::string LongToText(std::int32_t v) { return std::to_string(v); }
 std::string FormatFixed(double v, int w, int d) {
   if (w < 1) return std::string();
   if (d < 0) d = 0;
-  const long double scaled = static_cast<long double>(v) * std::pow(10.0L, d);
+  const long double scaled = static_cast<long double>(v) * ShownPowerOfTen(d);
   if (!std::isfinite(scaled) || std::fabs(scaled) > std::numeric_limits<std::int32_t>::max()) {
     return Stars(w);
   }
-  const long double r = std::nearbyint(scaled);  // ties to even in the default mode
-  const std::string D = std::to_string(static_cast<std::int64_t>(std::fabs(r)));
-  const std::size_t k = D.size();
+  // rint rounds as nearbyint (ties to even in the default mode) without saving and
+  // restoring the floating-point environment around it.
+  const auto rounded = static_cast<std::uint32_t>(std::fabs(std::rint(scaled)));
+  char digits[16];
+  const std::size_t k = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, rounded).ptr - digits);
   const std::size_t dd = static_cast<std::size_t>(d);
-  std::string decimals = k < dd ? std::string(dd - k, '0') + D : D.substr(k - dd);
-  std::string integer = k > dd ? D.substr(0, k - dd) : "0";
-  std::string body = (v < 0 ? "-" : "") + integer + "." + decimals;
-  if (body.size() > static_cast<std::size_t>(w)) return Stars(w);
-  return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+  const std::size_t integerDigits = k > dd ? k - dd : 1;  // "0" when all digits are decimals
+  const std::size_t body = (v < 0 ? 1 : 0) + integerDigits + 1 + dd;
+  if (body > static_cast<std::size_t>(w)) return Stars(w);
+  std::string text(static_cast<std::size_t>(w), ' ');
+  char* out = text.data() + (text.size() - body);
+  if (v < 0) *out++ = '-';
+  // The digits before the last d, or "0"; the point; the d decimals, zeros first when the
+  // digits are fewer.
+  if (k > dd) {
+    out = std::copy_n(digits, integerDigits, out);
+  } else {
+    *out++ = '0';
+  }
+  *out++ = '.';
+  out = std::fill_n(out, k < dd ? dd - k : 0, '0');
+  std::copy(digits + (k > dd ? integerDigits : 0), digits + k, out);
+  return text;
 }
 
 std::string FormatFixedSpaced(double v, int w, int d) {
@@ -156,12 +189,12 @@ std::string FormatFixedSpaced(double v, int w, int d) {
 std::string FormatEngineering(double x, int w, int d) {
   long double v = x;
   const long double a = std::fabs(v);
-  const long double tens = std::pow(10.0L, d);
+  const long double tens = ShownPowerOfTen(d);
   const char* suffix = "";
   bool scaled = false;
   static constexpr int kLarge[] = {21, 18, 15, 12, 9, 6, 3};
   for (int E : kLarge) {
-    const long double power = std::pow(10.0L, E);
+    const long double power = ShownPowerOfTen(E);
     if (a >= power || a * tens >= power * 1000.0L) {
       v /= power;
       static const char* const kSuffixes[] = {"e21", "e18", "e15", "e12", "e9", "e6", "e3"};
@@ -207,13 +240,12 @@ std::string FormatExponent(double x, int w, int d, ExponentStyle style) {
   const long double a = std::fabs(static_cast<long double>(x));
   int n = 0;
   if (a != 0.0L) {
-    int r = -30;
-    // Values below 1e-30 keep searching downwards, so they still show their own exponent.
-    while (a < std::pow(10.0L, r - 1)) --r;
-    while (!(a < std::pow(10.0L, r))) ++r;
-    n = r - 1;
+    // The exponent n with 10^n <= a < 10^(n + 1); the table holds every double's.
+    const auto& powers = ShownPowersOfTen();
+    const auto above = std::upper_bound(powers.begin(), powers.end(), a);
+    n = static_cast<int>(above - powers.begin()) - kShownPowerRange - 1;
   }
-  const long double mantissa = static_cast<long double>(x) / std::pow(10.0L, n);
+  const long double mantissa = static_cast<long double>(x) / ShownPowerOfTen(n);
   std::string text = FormatFixed(static_cast<double>(mantissa), w, d);
   if (text.find('*') != std::string::npos) return text;
   const std::string digits = std::to_string(std::abs(n));

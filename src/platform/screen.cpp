@@ -30,6 +30,11 @@ constexpr char32_t kHigh[128] = {
 
 }  // namespace
 
+const ScreenCells& BlankCells() {
+  static const ScreenCells blank{};
+  return blank;
+}
+
 char32_t Cp437ToUnicode(std::uint8_t ch) {
   if (ch < 0x20) return kLow[ch];
   if (ch == 0x7F) return 0x2302;

@@ -17,8 +17,15 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+using ScreenCells = std::array<Cell, kScreenCols * kScreenRows>;
+
+// Every cell blank, formed once: a screen starts as one block copy of it, where the
+// cells' own initializers would store them one at a time.
+const ScreenCells& BlankCells();
+
 struct ScreenBuffer {
-  std::array<Cell, kScreenCols * kScreenRows> cells{};
+  ScreenBuffer() : cells(BlankCells()) {}
+  ScreenCells cells;
   // row 1..25, col 1..80; out-of-range positions are ignored by writers and read as blank.
   static bool Inside(int row, int col) { return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols; }
   Cell& At(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))]; }

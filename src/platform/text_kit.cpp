@@ -26,7 +26,9 @@ struct TextKit::Window {
   std::uint8_t windowAttr, frameAttr, headerAttr;
   std::string header;
   FrameChars frame;
-  std::vector<Cell> saved;  // the cells under x1..x2, y1..y2, row by row
+  // The screen as the window found it (one block copy); the cells under x1..x2, y1..y2
+  // come back from it when the window goes.
+  std::unique_ptr<ScreenBuffer> saved;
   int serial = 0;
   std::vector<FieldPlace> fields;  // edited in it so far
   bool fieldsKnown = false;        // a walk has been round them all
@@ -74,10 +76,7 @@ bool TextKit::DisplayWindow() {
   if (!pending_) return false;
   Window& w = *pending_;
   w.serial = ++windowSerial_;
-  w.saved.reserve(static_cast<std::size_t>((w.x2 - w.x1 + 1) * (w.y2 - w.y1 + 1)));
-  for (int r = w.y1; r <= w.y2; ++r) {
-    for (int c = w.x1; c <= w.x2; ++c) w.saved.push_back(screen_.At(r, c));
-  }
+  w.saved = std::make_unique<ScreenBuffer>(screen_);
   if (w.framed) DrawFrame(w.x1, w.y1, w.x2, w.y2, w.frame, w.frameAttr, w.headerAttr, w.header);
   windows_.push_back(std::move(pending_));
   if (w.clear) ClearWindow();
@@ -87,10 +86,8 @@ bool TextKit::DisplayWindow() {
 void TextKit::EraseTopWindow() {
   if (windows_.empty()) return;
   const Window& w = *windows_.back();
-  std::size_t i = 0;
-  for (int r = w.y1; r <= w.y2; ++r) {
-    for (int c = w.x1; c <= w.x2; ++c) screen_.At(r, c) = w.saved[i++];
-  }
+  const auto width = static_cast<std::size_t>(w.x2 - w.x1 + 1);
+  for (int r = w.y1; r <= w.y2; ++r) std::copy_n(&w.saved->At(r, w.x1), width, &screen_.At(r, w.x1));
 }
 
 void TextKit::DisposeWindow() {
@@ -101,13 +98,18 @@ int TextKit::WindowCount() const { return static_cast<int>(windows_.size()); }
 
 void TextKit::ClearWindow() {
   if (windows_.empty()) {
-    for (Cell& c : screen_.cells) c = Cell{};
+    screen_.cells.fill(Cell{});
     return;
   }
   const Window& w = *windows_.back();
-  for (int r = w.InteriorTop(); r <= w.InteriorBottom(); ++r) {
-    for (int c = w.InteriorLeft(); c <= w.InteriorRight(); ++c) screen_.At(r, c) = Cell{' ', w.windowAttr};
-  }
+  const int top = w.InteriorTop(), bottom = w.InteriorBottom();
+  const int left = w.InteriorLeft(), right = w.InteriorRight();
+  if (top > bottom || left > right) return;
+  // One row filled, the others copied from it: a copy moves many cells a step.
+  const auto width = static_cast<std::size_t>(right - left + 1);
+  Cell* const first = &screen_.At(top, left);
+  std::fill_n(first, width, Cell{' ', w.windowAttr});
+  for (int r = top + 1; r <= bottom; ++r) std::copy_n(first, width, &screen_.At(r, left));
 }
 
 void TextKit::FailNextWindow(bool make, bool display) {
@@ -133,8 +135,13 @@ void TextKit::OriginOfCurrentWindow(int& row, int& col) const {
 
 void TextKit::FastWrite(std::string_view text, int row, int col, std::uint8_t attr) {
   if (blink_) attr |= 0x80;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    Put(row, col + static_cast<int>(i), static_cast<std::uint8_t>(text[i]), attr);
+  if (row < 1 || row > kScreenRows) return;
+  // Only the columns of the text that are on the screen; wide enough for any col.
+  const long long start = col, stop = start + static_cast<long long>(text.size());
+  const long long first = std::max(start, 1LL), last = std::min(stop, kScreenCols + 1LL);
+  for (long long c = first; c < last; ++c) {
+    const auto ch = static_cast<std::uint8_t>(text[static_cast<std::size_t>(c - start)]);
+    screen_.At(row, static_cast<int>(c)) = Cell{ch, attr};
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "support/fake_platform.h"
 
 namespace talverne {
@@ -97,6 +100,41 @@ TEST(TextKitWrites, VerticalBlinkAndClipping) {
   EXPECT_EQ(fp.Text(10, 20, 3), "one");
   EXPECT_EQ(fp.Text(11, 21, 4), "►two");
   EXPECT_EQ(fp.Attr(11, 21), 0x31);
+}
+
+// What lands on the screen of a write partly or wholly off it: the cells inside, and not
+// one cell more.
+TEST(TextKitWrites, WritesOffTheScreenKeepOnlyTheCellsOnIt) {
+  std::string kLong;  // 100 printable characters, no two neighbours alike
+  for (int i = 0; i < 100; ++i) kLong += static_cast<char>('!' + i % 90);
+  struct Case {
+    std::string text;
+    int row, col;
+    int firstCol;       // where what is left lands (0: nothing lands)
+    std::string shown;  // what is left
+  };
+  const Case kCases[] = {
+      {"abc", 5, -1, 1, "c"},
+      {"abc", 5, -2, 0, ""},
+      {"abcdef", 5, 78, 78, "abc"},
+      {"abc", 5, 81, 0, ""},
+      {"abc", 0, 5, 0, ""},
+      {"abc", 26, 5, 0, ""},
+      {"abc", 5, std::numeric_limits<int>::max(), 0, ""},
+      {"abc", 5, std::numeric_limits<int>::min(), 0, ""},
+      {"", 5, 1, 0, ""},
+      {kLong, 25, -9, 1, kLong.substr(10, 80)},
+  };
+  for (const Case& c : kCases) {
+    FakePlatform fp;
+    fp.kit.FastWrite(c.text, c.row, c.col, 0x1E);
+    ScreenBuffer expected;
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      expected.At(c.row, c.firstCol + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(c.shown[i]), 0x1E};
+    }
+    EXPECT_TRUE(fp.kit.screen().cells == expected.cells) << c.text << " at " << c.row << ", " << c.col << "\n"
+                                                         << fp.Screen();
+  }
 }
 
 TEST(TextKitWrites, FrameAreaUsesTheCurrentFrameCharacters) {
