@@ -229,6 +229,32 @@ __attribute__((target_clones("avx2", "default"))) bool GridSquares(const GridSta
   return every;
 }
 
+// The grid points 1..M-1 that are local extremes of g, in order: a largest value lies above
+// the one before and not below the one after, a least one (looked for with wantMin) the
+// reverse. Writes 2 i for a largest value at i, 2 i + 1 for a least one; returns how many.
+// g holds at least M + kLanes values.
+__attribute__((target_clones("avx2", "default"))) std::size_t LocalExtremes(const double* g, std::size_t M,
+                                                                             bool wantMin, std::size_t* found) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < M; i += kLanes) {
+    Lanes before, at, after;
+    std::memcpy(&before, g + i - 1, sizeof before);
+    std::memcpy(&at, g + i, sizeof at);
+    std::memcpy(&after, g + i + 1, sizeof after);
+    const auto largest = (at > before) & (at >= after);
+    const auto least = wantMin ? (at < before) & (at <= after) : largest & 0;
+    const auto any = largest | least;
+    long either = 0;
+    for (std::size_t l = 0; l < kLanes; ++l) either |= any[l];
+    if (either == 0) continue;
+    for (std::size_t l = 0; l < kLanes && i + l < M; ++l) {
+      if (largest[l]) found[n++] = 2 * (i + l);
+      if (least[l]) found[n++] = 2 * (i + l) + 1;
+    }
+  }
+  return n;
+}
+
 // The largest and least squared gain on the same grid and extremes as ExtendedSearch, in
 // double: the stages' squares multiplied as numerators and denominators, one division per
 // point, the grid's cosines by rotation and the extremes refined by parabolas. A band where
@@ -290,7 +316,8 @@ class FastSearch {
     const std::size_t padded = (points_ + kLanes - 1) / kLanes * kLanes;
     u_.resize(padded, u_.back());
     x_.resize(padded);
-    g_.resize(padded);
+    g_.resize(padded + kLanes);  // LocalExtremes reads a block beyond
+    extremes_.resize(points_);
   }
 
   // Linear gains, as ExtendedSearch returns them.
@@ -316,11 +343,12 @@ class FastSearch {
     // The grid's largest and least values lie at its ends or at its local extremes, and a
     // refinement only rises (falls) from its grid point: no other point needs a look.
     double top = std::max(g_.front(), g_[M]), bottom = std::min(g_.front(), g_[M]);
-    for (std::size_t i = 1; i < M; ++i) {
-      const double g = g_[i], before = g_[i - 1], after = g_[i + 1];
-      if (g > before && g >= after)
+    const std::size_t count = LocalExtremes(g_.data(), M, wantMin, extremes_.data());
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = extremes_[k] / 2;
+      if (extremes_[k] % 2 == 0)
         top = std::max(top, Refine(squaredAt, i, 1));
-      else if (wantMin && g < before && g <= after)
+      else
         bottom = std::min(bottom, -Refine(squaredAt, i, -1));
     }
     return {std::sqrt(static_cast<long double>(top)), std::sqrt(static_cast<long double>(bottom))};
@@ -385,6 +413,7 @@ class FastSearch {
   bool outOfRange_ = false;
   std::size_t points_ = 0;                 // of the grid; its vectors are padded to whole blocks
   std::vector<double> u_, x_, g_;
+  std::vector<std::size_t> extremes_;  // as LocalExtremes writes them
 };
 
 bool IsStandardType(FilterType t) {
