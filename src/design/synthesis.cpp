@@ -593,6 +593,40 @@ std::string DesignFailureText(const DesignOutcome& outcome) {
   return kOutOfRangeText;
 }
 
+namespace {
+
+// Everything a standard design writes: a tenth of the record, so keeping it costs less than
+// building the design on a copy of the whole.
+constexpr Slots<double> DesignState::*kWrittenColumns[] = {
+    &DesignState::K2, &DesignState::K1, &DesignState::K0, &DesignState::Q,  &DesignState::Wo,
+    &DesignState::ZeroFreq, &DesignState::N2, &DesignState::N1, &DesignState::N0, &DesignState::D2,
+    &DesignState::D1, &DesignState::D0};
+struct WrittenByDesign {
+  std::array<Slots<double>, std::size(kWrittenColumns)> columns;
+  Slots<std::int16_t> StageOrder;
+  std::int16_t Order, StageCount, PlotStageCount, EqStageCount;
+  std::uint8_t EqResultReady;
+  ::talverne::CircuitType CircuitType;
+};
+
+WrittenByDesign Keep(const DesignState& d) {
+  WrittenByDesign k;
+  for (std::size_t c = 0; c < k.columns.size(); ++c) k.columns[c] = d.*kWrittenColumns[c];
+  k.StageOrder = d.StageOrder;
+  k.Order = d.Order, k.StageCount = d.StageCount, k.PlotStageCount = d.PlotStageCount;
+  k.EqStageCount = d.EqStageCount, k.EqResultReady = d.EqResultReady, k.CircuitType = d.CircuitType;
+  return k;
+}
+
+void PutBack(DesignState& d, const WrittenByDesign& k) {
+  for (std::size_t c = 0; c < k.columns.size(); ++c) d.*kWrittenColumns[c] = k.columns[c];
+  d.StageOrder = k.StageOrder;
+  d.Order = k.Order, d.StageCount = k.StageCount, d.PlotStageCount = k.PlotStageCount;
+  d.EqStageCount = k.EqStageCount, d.EqResultReady = k.EqResultReady, d.CircuitType = k.CircuitType;
+}
+
+}  // namespace
+
 DesignOutcome DesignStandard(DesignState& d, Approximation approximation, EllipticPrototype elliptic) {
   if (d.ButterworthOrder == 0 && d.ChebyshevOrder == 0 && d.EllipticOrder == 0) return {DesignResult::NoOrder};
   std::int16_t order = 0;
@@ -609,43 +643,47 @@ DesignOutcome DesignStandard(DesignState& d, Approximation approximation, Ellipt
   }
   if (order < 1) return {DesignResult::NoOrder};
 
-  // Built on a copy: a failure on the way leaves the design as it was.
-  DesignState w = d;
-  w.Order = order;
-  const bool band = IsBand(w.FilterType);
-  const int N = band ? w.Order / 2 : w.Order;
-  w.StageCount = static_cast<std::int16_t>((N + 1) / 2);
-  const long double Ap = w.PassBandRipple;
+  // Built in place, with what the design writes kept aside: a failure on the way puts it
+  // back and leaves the record as it was.
+  const WrittenByDesign kept = Keep(d);
+  auto refuse = [&d, &kept](DesignOutcome outcome) {
+    PutBack(d, kept);
+    return outcome;
+  };
+  d.Order = order;
+  const bool band = IsBand(d.FilterType);
+  const int N = band ? d.Order / 2 : d.Order;
+  d.StageCount = static_cast<std::int16_t>((N + 1) / 2);
+  const long double Ap = d.PassBandRipple;
   switch (approximation) {
-    case Approximation::Butterworth: ButterworthPoles(w, N, Ap); break;
-    case Approximation::Chebyshev: ChebyshevPoles(w, N, Ap); break;
-    case Approximation::InverseChebyshev: InverseChebyshevPoles(w, N, w.SelectivityRatio, Ap); break;
+    case Approximation::Butterworth: ButterworthPoles(d, N, Ap); break;
+    case Approximation::Chebyshev: ChebyshevPoles(d, N, Ap); break;
+    case Approximation::InverseChebyshev: InverseChebyshevPoles(d, N, d.SelectivityRatio, Ap); break;
     default:
-      if (!elliptic(w, N, w.SelectivityRatio, Ap)) return {DesignResult::NoConvergence};
+      if (!elliptic(d, N, d.SelectivityRatio, Ap)) return refuse({DesignResult::NoConvergence});
       break;
   }
-  SortPrototypeStages(w);
-  int count = w.StageCount;
-  TransformPrototype(w, w.FilterType, count, w.ReferenceFreq, w.RelativeBandwidth);
-  w.StageCount = static_cast<std::int16_t>(count);
-  ScaleStageGains(w, w.ClockFreq, count);
-  w.PlotStageCount = w.StageCount;
-  w.CircuitType = CircuitType::None;
-  DropEqualizerSections(w);
-  if (band) w.Order = static_cast<std::int16_t>(2 * N);
+  SortPrototypeStages(d);
+  int count = d.StageCount;
+  TransformPrototype(d, d.FilterType, count, d.ReferenceFreq, d.RelativeBandwidth);
+  d.StageCount = static_cast<std::int16_t>(count);
+  ScaleStageGains(d, d.ClockFreq, count);
+  d.PlotStageCount = d.StageCount;
+  d.CircuitType = CircuitType::None;
+  DropEqualizerSections(d);
+  if (band) d.Order = static_cast<std::int16_t>(2 * N);
   // Edges near the ends of the number range (typed as 1e-250, say) underflow or overflow
   // on the way; such a table is refused, never stored.
-  for (int i = 1; i <= w.StageCount; ++i) {
-    if (!(w.Wo[i] > 0.0)) return {DesignResult::OutOfRange};
-    for (double v : {w.K2[i], w.K1[i], w.K0[i], w.Q[i], w.Wo[i]})
-      if (!std::isfinite(v)) return {DesignResult::OutOfRange};
+  for (int i = 1; i <= d.StageCount; ++i) {
+    if (!(d.Wo[i] > 0.0)) return refuse({DesignResult::OutOfRange});
+    for (double v : {d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i]})
+      if (!std::isfinite(v)) return refuse({DesignResult::OutOfRange});
   }
-  if (w.DataType == DataType::Sampled) {
-    const TransformResult t = TransformSToZ(w);
-    if (!t.ok) return {DesignResult::BadTransform, t.badStage};
+  if (d.DataType == DataType::Sampled) {
+    const TransformResult t = TransformSToZ(d);
+    if (!t.ok) return refuse({DesignResult::BadTransform, t.badStage});
   }
-  w.Approximation = approximation;
-  d = w;
+  d.Approximation = approximation;
   return {DesignResult::Ok};
 }
 
