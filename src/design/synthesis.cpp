@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -343,38 +344,29 @@ bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long do
 
 void SortPrototypeStages(DesignState& d) {
   const int n = d.StageCount;
-  std::array<bool, kMaxStages + 1> taken{};
-  Slots<std::int16_t> order;
-  Slots<double> q, wo;
-  int next = 0;
-  auto take = [&](int i) {
-    ++next;
-    order[next] = d.StageOrder[i];
-    q[next] = d.Q[i];
-    wo[next] = d.Wo[i];
-    taken[static_cast<std::size_t>(i)] = true;
+  // First-order stages, then those of a Q below 1e8 by ascending Q, then the rest (Q at or
+  // above the bound, or not a number); each group keeps its index order among equals.
+  auto group = [&d](int i) { return d.StageOrder[i] == 1 ? 0 : d.Q[i] < 1e8 ? 1 : 2; };
+  auto before = [&](int a, int b) {
+    const int ga = group(a), gb = group(b);
+    if (ga != gb) return ga < gb;
+    return ga == 1 && d.Q[a] < d.Q[b];
   };
-  for (int i = 1; i <= n; ++i)
-    if (d.StageOrder[i] == 1) take(i);
-  while (next < n) {
-    int best = 0;
-    double bound = 1e8;
-    for (int i = 1; i <= n; ++i) {
-      if (!taken[static_cast<std::size_t>(i)] && d.Q[i] < bound) {
-        bound = d.Q[i];
-        best = i;
-      }
-    }
-    if (best == 0) {  // Q at or above the bound: keep index order
-      for (int i = 1; i <= n && best == 0; ++i)
-        if (!taken[static_cast<std::size_t>(i)]) best = i;
-    }
-    take(best);
-  }
+  // Insertion sort of the indexes: stable, and at most 30 of them.
+  std::array<int, kMaxStages + 1> index{};
   for (int i = 1; i <= n; ++i) {
-    d.StageOrder[i] = order[i];
-    d.Q[i] = q[i];
-    d.Wo[i] = wo[i];
+    int k = i;
+    for (; k > 1 && before(i, index[static_cast<std::size_t>(k - 1)]); --k)
+      index[static_cast<std::size_t>(k)] = index[static_cast<std::size_t>(k - 1)];
+    index[static_cast<std::size_t>(k)] = i;
+  }
+  const Slots<std::int16_t> order = d.StageOrder;
+  const Slots<double> q = d.Q, wo = d.Wo;
+  for (int k = 1; k <= n; ++k) {
+    const int i = index[static_cast<std::size_t>(k)];
+    d.StageOrder[k] = order[i];
+    d.Q[k] = q[i];
+    d.Wo[k] = wo[i];
   }
 }
 
@@ -497,6 +489,47 @@ long double ScalingTopHz(const DesignState& d, long double clockHz) {
 }
 
 constexpr int kScalingPoints = 200;
+using ScalingGrid = std::array<double, kScalingPoints>;
+
+// Four frequencies in one vector of the compiler's: one AVX register where the processor
+// has AVX, two SSE2 registers otherwise; the same operations, so the same results.
+constexpr int kLanes = 4;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+static_assert(kScalingPoints % kLanes == 0);
+
+// Multiplies the squared magnitudes of stage i into the running products at the grid's
+// frequencies (w rad/s, w2 its square) and returns the highest product. Each lane keeps its
+// own running maximum, so that no comparison waits for the one before.
+__attribute__((target_clones("avx", "default"))) double MultiplyInStage(const DesignState& d, int i,
+                                                                       const ScalingGrid& w, const ScalingGrid& w2,
+                                                                       ScalingGrid& product) {
+  const int order = d.StageOrder[i];
+  const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
+  const double WoOverQ = order == 1 ? 0.0 : Wo / d.Q[i];
+  Lanes highest{};
+  for (std::size_t j = 0; j < product.size(); j += kLanes) {
+    Lanes wj, w2j, p;
+    std::memcpy(&wj, &w[j], sizeof wj);
+    std::memcpy(&w2j, &w2[j], sizeof w2j);
+    std::memcpy(&p, &product[j], sizeof p);
+    const GainSquaresOf<Lanes> g = StageGainSquaresS(order, K2, K1, K0, WoOverQ, Wo, wj, w2j);
+    p *= g.num / g.den;
+    std::memcpy(&product[j], &p, sizeof p);
+    highest = highest < p ? p : highest;
+  }
+  return std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+}
+
+// p - p is 0 for a finite p and not a number otherwise, and so is any sum with it.
+bool AllFinite(const ScalingGrid& product) {
+  Lanes sum{};
+  for (std::size_t j = 0; j < product.size(); j += kLanes) {
+    Lanes p;
+    std::memcpy(&p, &product[j], sizeof p);
+    sum += p - p;
+  }
+  return sum[0] + sum[1] + sum[2] + sum[3] == 0.0;
+}
 
 void DivideStageGains(DesignState& d, int stageCount, const std::array<long double, kMaxStages + 1>& peak) {
   long double prev = 1.0L;
@@ -535,8 +568,7 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   const long double step = Power(10.0L, Log10(500.0L * top) / kScalingPoints);
   // The frequencies by a recurrence in extended precision, each rounded to double once:
   // within an ulp of a power of ten taken at every point.
-  static_assert(kScalingPoints % 4 == 0);
-  std::array<double, kScalingPoints> w, w2, product;
+  ScalingGrid w, w2, product;
   long double f = 1.0L;
   for (int j = 0; j < kScalingPoints; ++j) {
     const long double wj = 2.0L * kPi * f;
@@ -547,21 +579,7 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   }
   std::array<long double, kMaxStages + 1> peak{};
   for (int i = 1; i <= stageCount; ++i) {
-    const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
-    // Element by element with the order fixed, so that the compiler can take several
-    // frequencies at once.
-    if (d.StageOrder[i] == 1) {
-      for (std::size_t j = 0; j < w.size(); ++j) product[j] *= StageGainSquaredS(1, K2, K1, K0, 0.0, Wo, w[j], w2[j]);
-    } else {
-      const double WoOverQ = Wo / d.Q[i];
-      for (std::size_t j = 0; j < w.size(); ++j)
-        product[j] *= StageGainSquaredS(2, K2, K1, K0, WoOverQ, Wo, w[j], w2[j]);
-    }
-    // Four running maxima, so that each comparison need not wait for the one before.
-    std::array<double, 4> highest{};
-    for (std::size_t j = 0; j < product.size(); j += 4)
-      for (std::size_t k = 0; k < 4; ++k) highest[k] = std::max(highest[k], product[j + k]);
-    const double top = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+    const double top = MultiplyInStage(d, i, w, w2, product);
     // Outside the range of double (edges near the ends of the number range) the sweep is
     // repeated in extended precision.
     if (!(top >= std::numeric_limits<double>::min() * 0x1p60)) {
@@ -571,11 +589,9 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
     peak[static_cast<std::size_t>(i)] = std::sqrt(std::sqrt(static_cast<long double>(top)));
   }
   // An overflow or an undefined product at any stage stays in the products to the last.
-  for (const double p : product) {
-    if (!std::isfinite(p)) {
-      ScaleStageGainsExtended(d, clockHz, stageCount);
-      return;
-    }
+  if (!AllFinite(product)) {
+    ScaleStageGainsExtended(d, clockHz, stageCount);
+    return;
   }
   DivideStageGains(d, stageCount, peak);
 }

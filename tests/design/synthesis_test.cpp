@@ -254,6 +254,30 @@ TEST(DesignStandard, OddOrdersPutTheFirstOrderStageFirst) {
   }
 }
 
+// First-order stages first, then ascending Q with ties in index order, then Q from 1e8 up
+// or not a number in index order; ZeroFreq stays in its rows.
+TEST(SortPrototypeStages, FirstOrderThenRisingQThenTheRest) {
+  DesignState d;
+  ResetDesign(d);
+  const std::int16_t order[] = {2, 1, 2, 2, 2, 1, 2, 2};
+  const double q[] = {5.0, 0, 1e9, 0.7, std::numeric_limits<double>::quiet_NaN(), 0, 5.0, 2e8};
+  d.StageCount = 8;
+  for (int i = 1; i <= d.StageCount; ++i) {
+    d.StageOrder[i] = order[i - 1];
+    d.Q[i] = q[i - 1];
+    d.Wo[i] = i;  // tells where each stage went
+    d.ZeroFreq[i] = 10.0 * i;
+  }
+  SortPrototypeStages(d);
+  const double expectedWo[] = {2, 6, 4, 1, 7, 3, 5, 8};
+  for (int k = 1; k <= d.StageCount; ++k) {
+    const int from = static_cast<int>(expectedWo[k - 1]);
+    EXPECT_EQ(d.Wo[k], from) << k;
+    EXPECT_EQ(d.StageOrder[k], order[from - 1]) << k;
+    EXPECT_EQ(d.ZeroFreq[k], 10.0 * k) << k;
+  }
+}
+
 TEST(DesignStandard, BandPassFromAThirdOrderPrototype) {
   DesignState d = Specified({FilterType::BandPass, {"0.5", "1", "2", "4", "1", "40", ""}}, DataType::Continuous);
   ASSERT_EQ(d.EllipticOrder, 6);
