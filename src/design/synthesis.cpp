@@ -491,44 +491,71 @@ long double ScalingTopHz(const DesignState& d, long double clockHz) {
 constexpr int kScalingPoints = 200;
 using ScalingGrid = std::array<double, kScalingPoints>;
 
-// Four frequencies in one vector of the compiler's: one AVX register where the processor
-// has AVX, two SSE2 registers otherwise; the same operations, so the same results.
-constexpr int kLanes = 4;
-using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
-static_assert(kScalingPoints % kLanes == 0);
+// Frequencies in vectors of the compiler's: two in SSE2, which every x86-64 has, four in
+// AVX where the processor has it. The same operations either way, so the same results.
+template <int L>
+struct LanesOf;
+template <>
+struct LanesOf<2> {
+  using type = double __attribute__((vector_size(2 * sizeof(double))));
+};
+template <>
+struct LanesOf<4> {
+  using type = double __attribute__((vector_size(4 * sizeof(double))));
+};
+template <int L>
+using Lanes = typename LanesOf<L>::type;
+static_assert(kScalingPoints % 4 == 0);
 
 // Multiplies the squared magnitudes of stage i into the running products at the grid's
 // frequencies (w rad/s, w2 its square) and returns the highest product. Each lane keeps its
-// own running maximum, so that no comparison waits for the one before.
-__attribute__((target_clones("avx", "default"))) double MultiplyInStage(const DesignState& d, int i,
-                                                                       const ScalingGrid& w, const ScalingGrid& w2,
-                                                                       ScalingGrid& product) {
+// own running maximum, so that no comparison waits for the one before; the maximum of the
+// products is the same however they are shared out.
+template <int L>
+[[gnu::always_inline]] inline double MultiplyInStageLanes(const DesignState& d, int i, const ScalingGrid& w,
+                                                          const ScalingGrid& w2, ScalingGrid& product) {
   const int order = d.StageOrder[i];
   const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
   const double WoOverQ = order == 1 ? 0.0 : Wo / d.Q[i];
-  Lanes highest{};
-  for (std::size_t j = 0; j < product.size(); j += kLanes) {
-    Lanes wj, w2j, p;
+  Lanes<L> highest{};
+  for (std::size_t j = 0; j < product.size(); j += L) {
+    Lanes<L> wj, w2j, p;
     std::memcpy(&wj, &w[j], sizeof wj);
     std::memcpy(&w2j, &w2[j], sizeof w2j);
     std::memcpy(&p, &product[j], sizeof p);
-    const GainSquaresOf<Lanes> g = StageGainSquaresS(order, K2, K1, K0, WoOverQ, Wo, wj, w2j);
+    const GainSquaresOf<Lanes<L>> g = StageGainSquaresS(order, K2, K1, K0, WoOverQ, Wo, wj, w2j);
     p *= g.num / g.den;
     std::memcpy(&product[j], &p, sizeof p);
     highest = highest < p ? p : highest;
   }
-  return std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+  double top = highest[0];
+  for (int k = 1; k < L; ++k) top = std::max(top, highest[k]);
+  return top;
+}
+
+__attribute__((target("avx"))) double MultiplyInStageAvx(const DesignState& d, int i, const ScalingGrid& w,
+                                                         const ScalingGrid& w2, ScalingGrid& product) {
+  return MultiplyInStageLanes<4>(d, i, w, w2, product);
+}
+
+double MultiplyInStage(const DesignState& d, int i, const ScalingGrid& w, const ScalingGrid& w2,
+                       ScalingGrid& product) {
+  static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+  if (avx) return MultiplyInStageAvx(d, i, w, w2, product);
+  return MultiplyInStageLanes<2>(d, i, w, w2, product);
 }
 
 // p - p is 0 for a finite p and not a number otherwise, and so is any sum with it.
 bool AllFinite(const ScalingGrid& product) {
-  Lanes sum{};
-  for (std::size_t j = 0; j < product.size(); j += kLanes) {
-    Lanes p;
-    std::memcpy(&p, &product[j], sizeof p);
-    sum += p - p;
+  Lanes<2> sum[2]{};
+  for (std::size_t j = 0; j < product.size(); j += 4) {
+    Lanes<2> p[2];
+    std::memcpy(p, &product[j], sizeof p);
+    sum[0] += p[0] - p[0];
+    sum[1] += p[1] - p[1];
   }
-  return sum[0] + sum[1] + sum[2] + sum[3] == 0.0;
+  const Lanes<2> total = sum[0] + sum[1];
+  return total[0] + total[1] == 0.0;
 }
 
 void DivideStageGains(DesignState& d, int stageCount, const std::array<long double, kMaxStages + 1>& peak) {
