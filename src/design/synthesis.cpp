@@ -45,10 +45,22 @@ struct HalfAngles {
   std::array<long double, kMaxStandardOrder + 1> cos{}, sin{};
 };
 HalfAngles HalfAnglesOf(int N, int count) {
+  // The rotation's seeds depend on N alone: formed once for every order a design can have.
+  struct Seeds {
+    long double c1, s1, c2, s2;
+  };
+  auto seedsOf = [](int n) {
+    return Seeds{std::cos(kPi / (2 * n)), std::sin(kPi / (2 * n)), std::cos(kPi / n), std::sin(kPi / n)};
+  };
+  static const auto kSeeds = [&seedsOf] {
+    std::array<Seeds, kMaxStandardOrder + 1> t{};
+    for (int n = 1; n <= kMaxStandardOrder; ++n) t[static_cast<std::size_t>(n)] = seedsOf(n);
+    return t;
+  }();
+  const Seeds seeds = N >= 1 && N <= kMaxStandardOrder ? kSeeds[static_cast<std::size_t>(N)] : seedsOf(N);
+  const long double c2 = seeds.c2, s2 = seeds.s2;
   HalfAngles a;
-  const long double c1 = std::cos(kPi / (2 * N)), s1 = std::sin(kPi / (2 * N));
-  const long double c2 = std::cos(kPi / N), s2 = std::sin(kPi / N);
-  long double c = c1, s = s1;
+  long double c = seeds.c1, s = seeds.s1;
   for (int k = 1; k <= count; ++k) {
     a.cos[static_cast<std::size_t>(k)] = c;
     a.sin[static_cast<std::size_t>(k)] = s;
