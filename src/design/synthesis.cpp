@@ -163,7 +163,7 @@ void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double
   for (int i = 1; i <= m; ++i)
     d.ZeroFreq[first + i - 1] = static_cast<double>(ws / std::fabs(angle.cos[static_cast<std::size_t>(m - i + 1)]));
   const long double a = Asinh(1.0L / delta) / N;
-  const long double sinhA = Sinh(a), coshA = Cosh(a);
+  const auto [sinhA, coshA] = SinhCosh(a);
   for (int i = 1; i <= h; ++i) {
     const auto k = static_cast<std::size_t>(h - i + 1);
     const long double sigma = -sinhA * angle.sin[k];

@@ -26,6 +26,11 @@ long double Sinh(long double x) { return (std::exp(x) - std::exp(-x)) / 2.0L; }
 
 long double Cosh(long double x) { return (std::exp(x) + std::exp(-x)) / 2.0L; }
 
+HyperbolicPair SinhCosh(long double x) {
+  const long double up = std::exp(x), down = std::exp(-x);
+  return {(up - down) / 2.0L, (up + down) / 2.0L};
+}
+
 long double Asinh(long double x) { return std::log(x + std::sqrt(x * x + 1.0L)); }
 
 long double Acosh(long double x) { return std::log(x + std::sqrt(x * x - 1.0L)); }

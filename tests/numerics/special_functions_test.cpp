@@ -41,6 +41,14 @@ TEST(SpecialFunctions, PowersOfTenAsTheGeneralFormula) {
   }
 }
 
+TEST(SpecialFunctions, SinhCoshAreSinhAndCosh) {
+  for (long double x : {-3.0L, -1e-5L, 0.0L, 0.25L, 1.7L, 40.0L}) {
+    const HyperbolicPair p = SinhCosh(x);
+    EXPECT_EQ(p.sinh, Sinh(x)) << static_cast<double>(x);
+    EXPECT_EQ(p.cosh, Cosh(x)) << static_cast<double>(x);
+  }
+}
+
 TEST(SpecialFunctions, EllipticK) {
   EXPECT_NEAR(static_cast<double>(EllipticK(0.0L)), std::numbers::pi / 2, 1e-15);
   EXPECT_NEAR(static_cast<double>(EllipticK(0.5L)), 1.685750354812596, 1e-12);
