@@ -504,7 +504,8 @@ constexpr int kScalingPoints = 200;
 using ScalingGrid = std::array<double, kScalingPoints>;
 
 // Frequencies in vectors of the compiler's: two in SSE2, which every x86-64 has, four in
-// AVX where the processor has it. The same operations either way, so the same results.
+// AVX where the processor has it (twice the frequencies per division). The same operations
+// either way, so the same results.
 template <int L>
 struct LanesOf;
 template <>
@@ -545,15 +546,19 @@ template <int L>
   return top;
 }
 
+#if defined(__x86_64__)
 __attribute__((target("avx"))) double MultiplyInStageAvx(const DesignState& d, int i, const ScalingGrid& w,
                                                          const ScalingGrid& w2, ScalingGrid& product) {
   return MultiplyInStageLanes<4>(d, i, w, w2, product);
 }
+#endif
 
 double MultiplyInStage(const DesignState& d, int i, const ScalingGrid& w, const ScalingGrid& w2,
                        ScalingGrid& product) {
+#if defined(__x86_64__)
   static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
   if (avx) return MultiplyInStageAvx(d, i, w, w2, product);
+#endif
   return MultiplyInStageLanes<2>(d, i, w, w2, product);
 }
 
@@ -650,8 +655,8 @@ std::string DesignFailureText(const DesignOutcome& outcome) {
 
 namespace {
 
-// Everything a standard design writes: a tenth of the record, so keeping it costs less than
-// building the design on a copy of the whole.
+// Everything a standard design writes: well under half of the record, so keeping it costs
+// less than building the design on a copy of the whole and copying that back.
 constexpr Slots<double> DesignState::*kWrittenColumns[] = {
     &DesignState::K2, &DesignState::K1, &DesignState::K0, &DesignState::Q,  &DesignState::Wo,
     &DesignState::ZeroFreq, &DesignState::N2, &DesignState::N1, &DesignState::N0, &DesignState::D2,
