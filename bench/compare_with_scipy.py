@@ -62,6 +62,10 @@ def butterworth(order):
     return signal.butter(order[0], order[1], analog=True, output="zpk")
 
 
+# The orders and edges as the order functions give them, for the "design alone" rows.
+INVERSE_ORDER = inverse_order()
+BUTTERWORTH_ORDER = butterworth_order()
+
 SWEEP_W = TWO_PI * np.logspace(2, 5, 151)
 ELLIPTIC_ZPK = elliptic(elliptic_order())
 
@@ -81,8 +85,10 @@ CASES = [
     ("Chebyshev band pass: design alone", None, lambda: chebyshev((10, PASS))),
     ("Inverse Chebyshev band pass: order + design", "BM_BandPassInverseChebyshev",
      lambda: inverse(inverse_order())),
+    ("Inverse Chebyshev band pass: design alone", None, lambda: inverse(INVERSE_ORDER)),
     ("Butterworth low pass 30: order + design", "BM_ButterworthLowPassOrder30",
      lambda: butterworth(butterworth_order())),
+    ("Butterworth low pass 30: design alone", None, lambda: butterworth(BUTTERWORTH_ORDER)),
     ("Order estimation of the band pass (F3)", "BM_BandPassFindOrder", elliptic_order),
     ("Elliptic prototype, order 7", "BM_EllipticPrototype/refined:0",
      lambda: signal.ellipap(7, RIPPLE, ATTEN)),

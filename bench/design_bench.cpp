@@ -42,13 +42,14 @@ void BM_PolyRootsDegree28(benchmark::State& state) {
 }
 BENCHMARK(BM_PolyRootsDegree28);
 
-// Find Order and the design itself, as F3 then F4..F7 run them.
+// Find Order and the design itself, as F3 then F4..F7 run them: on the one record of the
+// run, which F3 fills anew, so the record is made and reset once, outside the timing.
 void FindOrderAndDesign(benchmark::State& state, FilterType type, std::vector<std::string> texts,
                         Approximation approximation, int expectedOrder) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = type;
   for (auto _ : state) {
-    DesignState d;
-    ResetDesign(d);
-    d.FilterType = type;
     (void)FindOrder(d, texts);
     d.Approximation = approximation;
     const DesignOutcome outcome = DesignStandard(d, approximation);
@@ -89,10 +90,10 @@ DesignState BandPass(Approximation approximation) {
 }
 
 void FindOrderAndDesignBandPass(benchmark::State& state, Approximation approximation) {
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
   for (auto _ : state) {
-    DesignState d;
-    ResetDesign(d);
-    d.FilterType = FilterType::BandPass;
     (void)FindOrder(d, kBandPassTexts);
     d.Approximation = approximation;
     if (DesignStandard(d, approximation).result != DesignResult::Ok) {
@@ -104,12 +105,10 @@ void FindOrderAndDesignBandPass(benchmark::State& state, Approximation approxima
 }
 // F3 alone: the fields read, checked and the three orders estimated.
 void BM_BandPassFindOrder(benchmark::State& state) {
-  for (auto _ : state) {
-    DesignState d;
-    ResetDesign(d);
-    d.FilterType = FilterType::BandPass;
-    benchmark::DoNotOptimize(FindOrder(d, kBandPassTexts));
-  }
+  DesignState d;
+  ResetDesign(d);
+  d.FilterType = FilterType::BandPass;
+  for (auto _ : state) benchmark::DoNotOptimize(FindOrder(d, kBandPassTexts));
 }
 BENCHMARK(BM_BandPassFindOrder);
 

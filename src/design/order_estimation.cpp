@@ -95,27 +95,29 @@ void ComputePrototypeRatio(DesignState& d, long double f1, long double f2, long 
   }
 }
 
-std::int16_t EstimateButterworthOrder(const DesignState& d, long double a, long double ratio, long double apDb,
-                                      long double asDb) {
+namespace {
+
+// The estimates on the ratio of the stop band's loss factor to the pass band's, which
+// Find Order forms once for all three.
+std::int16_t ButterworthOrderOf(const DesignState& d, long double a, long double ratio, long double lossRatio) {
   // A ratio that rounds to 1 gives an infinite n, which lands on the cap.
-  const long double n = std::log(LossFactor(asDb) / LossFactor(apDb)) / (2.0L * std::log(ratio / a));
+  const long double n = std::log(lossRatio) / (2.0L * std::log(ratio / a));
   long double order = (n > 1000.0L || !std::isfinite(n)) ? kOrderCap : std::trunc(n + 1.0L);
   if (IsBand(d.FilterType)) order *= 2;
   return static_cast<std::int16_t>(order);  // at most 4000
 }
 
-std::int16_t EstimateChebyshevOrder(const DesignState& d, long double a, long double ratio, long double apDb,
-                                    long double asDb) {
-  const long double n = Acosh(std::sqrt(LossFactor(asDb) / LossFactor(apDb))) / Acosh(ratio / a);
+std::int16_t ChebyshevOrderOf(const DesignState& d, long double a, long double ratio, long double lossRatio) {
+  const long double n = Acosh(std::sqrt(lossRatio)) / Acosh(ratio / a);
   long double order = std::trunc(n + 1.0L);
   if (IsBand(d.FilterType)) order *= 2;
   return CappedOrder(order);
 }
 
-std::int16_t EstimateEllipticOrder(const DesignState& d, long double a, long double ratio, long double apDb,
-                                   long double asDb) {
+std::int16_t EllipticOrderOf(const DesignState& d, long double a, long double ratio, long double apLoss,
+                             long double asLoss) {
   const long double k = a / ratio;
-  const long double k1 = std::sqrt(LossFactor(apDb) / LossFactor(asDb));
+  const long double k1 = std::sqrt(apLoss / asLoss);
   // K(sqrt(1 - k1^2)) taken directly: with As - Ap above about 190 dB, 1 - k1^2 rounds to 1
   // and the estimate would fall back to the Chebyshev order.
   const long double n = EllipticK(k) * EllipticKComplement(k1) / (EllipticK(k1) * EllipticKComplement(k));
@@ -123,6 +125,23 @@ std::int16_t EstimateEllipticOrder(const DesignState& d, long double a, long dou
   if (IsBand(d.FilterType)) order *= 2;
   if (!(order <= d.ChebyshevOrder)) order = d.ChebyshevOrder;
   return CappedOrder(order);
+}
+
+}  // namespace
+
+std::int16_t EstimateButterworthOrder(const DesignState& d, long double a, long double ratio, long double apDb,
+                                      long double asDb) {
+  return ButterworthOrderOf(d, a, ratio, LossFactor(asDb) / LossFactor(apDb));
+}
+
+std::int16_t EstimateChebyshevOrder(const DesignState& d, long double a, long double ratio, long double apDb,
+                                    long double asDb) {
+  return ChebyshevOrderOf(d, a, ratio, LossFactor(asDb) / LossFactor(apDb));
+}
+
+std::int16_t EstimateEllipticOrder(const DesignState& d, long double a, long double ratio, long double apDb,
+                                   long double asDb) {
+  return EllipticOrderOf(d, a, ratio, LossFactor(apDb), LossFactor(asDb));
 }
 
 namespace {
@@ -142,12 +161,12 @@ std::span<double* const> SpecFields(DesignState& d, std::array<double*, 7>& stor
 OrderResult EstimateOrders(DesignState& d) {
   const bool band = IsBand(d.FilterType);
   const double scale = d.FreqUnitScale;
-  const long double Ap = d.PassBandRipple, As = d.StopBandAtten;
-  auto estimate = [&d, Ap, As]() {
+  auto estimate = [&d]() {
+    const long double apLoss = LossFactor(d.PassBandRipple), asLoss = LossFactor(d.StopBandAtten);
     const long double ratio = d.SelectivityRatio;
-    d.ButterworthOrder = EstimateButterworthOrder(d, 1.0L, ratio, Ap, As);
-    d.ChebyshevOrder = EstimateChebyshevOrder(d, 1.0L, ratio, Ap, As);
-    d.EllipticOrder = EstimateEllipticOrder(d, 1.0L, ratio, Ap, As);
+    d.ButterworthOrder = ButterworthOrderOf(d, 1.0L, ratio, asLoss / apLoss);
+    d.ChebyshevOrder = ChebyshevOrderOf(d, 1.0L, ratio, asLoss / apLoss);
+    d.EllipticOrder = EllipticOrderOf(d, 1.0L, ratio, apLoss, asLoss);
   };
 
   if (d.DataType == DataType::Continuous) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -44,10 +45,22 @@ struct HalfAngles {
   std::array<long double, kMaxStandardOrder + 1> cos{}, sin{};
 };
 HalfAngles HalfAnglesOf(int N, int count) {
+  // The rotation's seeds depend on N alone: formed once for every order a design can have.
+  struct Seeds {
+    long double c1, s1, c2, s2;
+  };
+  auto seedsOf = [](int n) {
+    return Seeds{std::cos(kPi / (2 * n)), std::sin(kPi / (2 * n)), std::cos(kPi / n), std::sin(kPi / n)};
+  };
+  static const auto kSeeds = [&seedsOf] {
+    std::array<Seeds, kMaxStandardOrder + 1> t{};
+    for (int n = 1; n <= kMaxStandardOrder; ++n) t[static_cast<std::size_t>(n)] = seedsOf(n);
+    return t;
+  }();
+  const Seeds seeds = N >= 1 && N <= kMaxStandardOrder ? kSeeds[static_cast<std::size_t>(N)] : seedsOf(N);
+  const long double c2 = seeds.c2, s2 = seeds.s2;
   HalfAngles a;
-  const long double c1 = std::cos(kPi / (2 * N)), s1 = std::sin(kPi / (2 * N));
-  const long double c2 = std::cos(kPi / N), s2 = std::sin(kPi / N);
-  long double c = c1, s = s1;
+  long double c = seeds.c1, s = seeds.s1;
   for (int k = 1; k <= count; ++k) {
     a.cos[static_cast<std::size_t>(k)] = c;
     a.sin[static_cast<std::size_t>(k)] = s;
@@ -150,7 +163,7 @@ void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double
   for (int i = 1; i <= m; ++i)
     d.ZeroFreq[first + i - 1] = static_cast<double>(ws / std::fabs(angle.cos[static_cast<std::size_t>(m - i + 1)]));
   const long double a = Asinh(1.0L / delta) / N;
-  const long double sinhA = Sinh(a), coshA = Cosh(a);
+  const auto [sinhA, coshA] = SinhCosh(a);
   for (int i = 1; i <= h; ++i) {
     const auto k = static_cast<std::size_t>(h - i + 1);
     const long double sigma = -sinhA * angle.sin[k];
@@ -343,38 +356,29 @@ bool EllipticPolesByRefinement(DesignState& d, int N, long double ratio, long do
 
 void SortPrototypeStages(DesignState& d) {
   const int n = d.StageCount;
-  std::array<bool, kMaxStages + 1> taken{};
-  Slots<std::int16_t> order;
-  Slots<double> q, wo;
-  int next = 0;
-  auto take = [&](int i) {
-    ++next;
-    order[next] = d.StageOrder[i];
-    q[next] = d.Q[i];
-    wo[next] = d.Wo[i];
-    taken[static_cast<std::size_t>(i)] = true;
+  // First-order stages, then those of a Q below 1e8 by ascending Q, then the rest (Q at or
+  // above the bound, or not a number); each group keeps its index order among equals.
+  auto group = [&d](int i) { return d.StageOrder[i] == 1 ? 0 : d.Q[i] < 1e8 ? 1 : 2; };
+  auto before = [&](int a, int b) {
+    const int ga = group(a), gb = group(b);
+    if (ga != gb) return ga < gb;
+    return ga == 1 && d.Q[a] < d.Q[b];
   };
-  for (int i = 1; i <= n; ++i)
-    if (d.StageOrder[i] == 1) take(i);
-  while (next < n) {
-    int best = 0;
-    double bound = 1e8;
-    for (int i = 1; i <= n; ++i) {
-      if (!taken[static_cast<std::size_t>(i)] && d.Q[i] < bound) {
-        bound = d.Q[i];
-        best = i;
-      }
-    }
-    if (best == 0) {  // Q at or above the bound: keep index order
-      for (int i = 1; i <= n && best == 0; ++i)
-        if (!taken[static_cast<std::size_t>(i)]) best = i;
-    }
-    take(best);
-  }
+  // Insertion sort of the indexes: stable, and at most 30 of them.
+  std::array<int, kMaxStages + 1> index{};
   for (int i = 1; i <= n; ++i) {
-    d.StageOrder[i] = order[i];
-    d.Q[i] = q[i];
-    d.Wo[i] = wo[i];
+    int k = i;
+    for (; k > 1 && before(i, index[static_cast<std::size_t>(k - 1)]); --k)
+      index[static_cast<std::size_t>(k)] = index[static_cast<std::size_t>(k - 1)];
+    index[static_cast<std::size_t>(k)] = i;
+  }
+  const Slots<std::int16_t> order = d.StageOrder;
+  const Slots<double> q = d.Q, wo = d.Wo;
+  for (int k = 1; k <= n; ++k) {
+    const int i = index[static_cast<std::size_t>(k)];
+    d.StageOrder[k] = order[i];
+    d.Q[k] = q[i];
+    d.Wo[k] = wo[i];
   }
 }
 
@@ -497,6 +501,79 @@ long double ScalingTopHz(const DesignState& d, long double clockHz) {
 }
 
 constexpr int kScalingPoints = 200;
+using ScalingGrid = std::array<double, kScalingPoints>;
+
+// Frequencies in vectors of the compiler's: two in SSE2, which every x86-64 has, four in
+// AVX where the processor has it (twice the frequencies per division). The same operations
+// either way, so the same results.
+template <int L>
+struct LanesOf;
+template <>
+struct LanesOf<2> {
+  using type = double __attribute__((vector_size(2 * sizeof(double))));
+};
+template <>
+struct LanesOf<4> {
+  using type = double __attribute__((vector_size(4 * sizeof(double))));
+};
+template <int L>
+using Lanes = typename LanesOf<L>::type;
+static_assert(kScalingPoints % 4 == 0);
+
+// Multiplies the squared magnitudes of stage i into the running products at the grid's
+// frequencies (w rad/s, w2 its square) and returns the highest product. Each lane keeps its
+// own running maximum, so that no comparison waits for the one before; the maximum of the
+// products is the same however they are shared out.
+template <int L>
+[[gnu::always_inline]] inline double MultiplyInStageLanes(const DesignState& d, int i, const ScalingGrid& w,
+                                                          const ScalingGrid& w2, ScalingGrid& product) {
+  const int order = d.StageOrder[i];
+  const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
+  const double WoOverQ = order == 1 ? 0.0 : Wo / d.Q[i];
+  Lanes<L> highest{};
+  for (std::size_t j = 0; j < product.size(); j += L) {
+    Lanes<L> wj, w2j, p;
+    std::memcpy(&wj, &w[j], sizeof wj);
+    std::memcpy(&w2j, &w2[j], sizeof w2j);
+    std::memcpy(&p, &product[j], sizeof p);
+    const GainSquaresOf<Lanes<L>> g = StageGainSquaresS(order, K2, K1, K0, WoOverQ, Wo, wj, w2j);
+    p *= g.num / g.den;
+    std::memcpy(&product[j], &p, sizeof p);
+    highest = highest < p ? p : highest;
+  }
+  double top = highest[0];
+  for (int k = 1; k < L; ++k) top = std::max(top, highest[k]);
+  return top;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) double MultiplyInStageAvx(const DesignState& d, int i, const ScalingGrid& w,
+                                                         const ScalingGrid& w2, ScalingGrid& product) {
+  return MultiplyInStageLanes<4>(d, i, w, w2, product);
+}
+#endif
+
+double MultiplyInStage(const DesignState& d, int i, const ScalingGrid& w, const ScalingGrid& w2,
+                       ScalingGrid& product) {
+#if defined(__x86_64__)
+  static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+  if (avx) return MultiplyInStageAvx(d, i, w, w2, product);
+#endif
+  return MultiplyInStageLanes<2>(d, i, w, w2, product);
+}
+
+// p - p is 0 for a finite p and not a number otherwise, and so is any sum with it.
+bool AllFinite(const ScalingGrid& product) {
+  Lanes<2> sum[2]{};
+  for (std::size_t j = 0; j < product.size(); j += 4) {
+    Lanes<2> p[2];
+    std::memcpy(p, &product[j], sizeof p);
+    sum[0] += p[0] - p[0];
+    sum[1] += p[1] - p[1];
+  }
+  const Lanes<2> total = sum[0] + sum[1];
+  return total[0] + total[1] == 0.0;
+}
 
 void DivideStageGains(DesignState& d, int stageCount, const std::array<long double, kMaxStages + 1>& peak) {
   long double prev = 1.0L;
@@ -535,8 +612,7 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   const long double step = Power(10.0L, Log10(500.0L * top) / kScalingPoints);
   // The frequencies by a recurrence in extended precision, each rounded to double once:
   // within an ulp of a power of ten taken at every point.
-  static_assert(kScalingPoints % 4 == 0);
-  std::array<double, kScalingPoints> w, w2, product;
+  ScalingGrid w, w2, product;
   long double f = 1.0L;
   for (int j = 0; j < kScalingPoints; ++j) {
     const long double wj = 2.0L * kPi * f;
@@ -547,21 +623,7 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
   }
   std::array<long double, kMaxStages + 1> peak{};
   for (int i = 1; i <= stageCount; ++i) {
-    const double K2 = d.K2[i], K1 = d.K1[i], K0 = d.K0[i], Wo = d.Wo[i];
-    // Element by element with the order fixed, so that the compiler can take several
-    // frequencies at once.
-    if (d.StageOrder[i] == 1) {
-      for (std::size_t j = 0; j < w.size(); ++j) product[j] *= StageGainSquaredS(1, K2, K1, K0, 0.0, Wo, w[j], w2[j]);
-    } else {
-      const double WoOverQ = Wo / d.Q[i];
-      for (std::size_t j = 0; j < w.size(); ++j)
-        product[j] *= StageGainSquaredS(2, K2, K1, K0, WoOverQ, Wo, w[j], w2[j]);
-    }
-    // Four running maxima, so that each comparison need not wait for the one before.
-    std::array<double, 4> highest{};
-    for (std::size_t j = 0; j < product.size(); j += 4)
-      for (std::size_t k = 0; k < 4; ++k) highest[k] = std::max(highest[k], product[j + k]);
-    const double top = std::max(std::max(highest[0], highest[1]), std::max(highest[2], highest[3]));
+    const double top = MultiplyInStage(d, i, w, w2, product);
     // Outside the range of double (edges near the ends of the number range) the sweep is
     // repeated in extended precision.
     if (!(top >= std::numeric_limits<double>::min() * 0x1p60)) {
@@ -571,11 +633,9 @@ void ScaleStageGains(DesignState& d, long double clockHz, int stageCount) {
     peak[static_cast<std::size_t>(i)] = std::sqrt(std::sqrt(static_cast<long double>(top)));
   }
   // An overflow or an undefined product at any stage stays in the products to the last.
-  for (const double p : product) {
-    if (!std::isfinite(p)) {
-      ScaleStageGainsExtended(d, clockHz, stageCount);
-      return;
-    }
+  if (!AllFinite(product)) {
+    ScaleStageGainsExtended(d, clockHz, stageCount);
+    return;
   }
   DivideStageGains(d, stageCount, peak);
 }
@@ -593,6 +653,40 @@ std::string DesignFailureText(const DesignOutcome& outcome) {
   return kOutOfRangeText;
 }
 
+namespace {
+
+// Everything a standard design writes: well under half of the record, so keeping it costs
+// less than building the design on a copy of the whole and copying that back.
+constexpr Slots<double> DesignState::*kWrittenColumns[] = {
+    &DesignState::K2, &DesignState::K1, &DesignState::K0, &DesignState::Q,  &DesignState::Wo,
+    &DesignState::ZeroFreq, &DesignState::N2, &DesignState::N1, &DesignState::N0, &DesignState::D2,
+    &DesignState::D1, &DesignState::D0};
+struct WrittenByDesign {
+  std::array<Slots<double>, std::size(kWrittenColumns)> columns;
+  Slots<std::int16_t> StageOrder;
+  std::int16_t Order, StageCount, PlotStageCount, EqStageCount;
+  std::uint8_t EqResultReady;
+  ::talverne::CircuitType CircuitType;
+};
+
+WrittenByDesign Keep(const DesignState& d) {
+  WrittenByDesign k;
+  for (std::size_t c = 0; c < k.columns.size(); ++c) k.columns[c] = d.*kWrittenColumns[c];
+  k.StageOrder = d.StageOrder;
+  k.Order = d.Order, k.StageCount = d.StageCount, k.PlotStageCount = d.PlotStageCount;
+  k.EqStageCount = d.EqStageCount, k.EqResultReady = d.EqResultReady, k.CircuitType = d.CircuitType;
+  return k;
+}
+
+void PutBack(DesignState& d, const WrittenByDesign& k) {
+  for (std::size_t c = 0; c < k.columns.size(); ++c) d.*kWrittenColumns[c] = k.columns[c];
+  d.StageOrder = k.StageOrder;
+  d.Order = k.Order, d.StageCount = k.StageCount, d.PlotStageCount = k.PlotStageCount;
+  d.EqStageCount = k.EqStageCount, d.EqResultReady = k.EqResultReady, d.CircuitType = k.CircuitType;
+}
+
+}  // namespace
+
 DesignOutcome DesignStandard(DesignState& d, Approximation approximation, EllipticPrototype elliptic) {
   if (d.ButterworthOrder == 0 && d.ChebyshevOrder == 0 && d.EllipticOrder == 0) return {DesignResult::NoOrder};
   std::int16_t order = 0;
@@ -609,43 +703,47 @@ DesignOutcome DesignStandard(DesignState& d, Approximation approximation, Ellipt
   }
   if (order < 1) return {DesignResult::NoOrder};
 
-  // Built on a copy: a failure on the way leaves the design as it was.
-  DesignState w = d;
-  w.Order = order;
-  const bool band = IsBand(w.FilterType);
-  const int N = band ? w.Order / 2 : w.Order;
-  w.StageCount = static_cast<std::int16_t>((N + 1) / 2);
-  const long double Ap = w.PassBandRipple;
+  // Built in place, with what the design writes kept aside: a failure on the way puts it
+  // back and leaves the record as it was.
+  const WrittenByDesign kept = Keep(d);
+  auto refuse = [&d, &kept](DesignOutcome outcome) {
+    PutBack(d, kept);
+    return outcome;
+  };
+  d.Order = order;
+  const bool band = IsBand(d.FilterType);
+  const int N = band ? d.Order / 2 : d.Order;
+  d.StageCount = static_cast<std::int16_t>((N + 1) / 2);
+  const long double Ap = d.PassBandRipple;
   switch (approximation) {
-    case Approximation::Butterworth: ButterworthPoles(w, N, Ap); break;
-    case Approximation::Chebyshev: ChebyshevPoles(w, N, Ap); break;
-    case Approximation::InverseChebyshev: InverseChebyshevPoles(w, N, w.SelectivityRatio, Ap); break;
+    case Approximation::Butterworth: ButterworthPoles(d, N, Ap); break;
+    case Approximation::Chebyshev: ChebyshevPoles(d, N, Ap); break;
+    case Approximation::InverseChebyshev: InverseChebyshevPoles(d, N, d.SelectivityRatio, Ap); break;
     default:
-      if (!elliptic(w, N, w.SelectivityRatio, Ap)) return {DesignResult::NoConvergence};
+      if (!elliptic(d, N, d.SelectivityRatio, Ap)) return refuse({DesignResult::NoConvergence});
       break;
   }
-  SortPrototypeStages(w);
-  int count = w.StageCount;
-  TransformPrototype(w, w.FilterType, count, w.ReferenceFreq, w.RelativeBandwidth);
-  w.StageCount = static_cast<std::int16_t>(count);
-  ScaleStageGains(w, w.ClockFreq, count);
-  w.PlotStageCount = w.StageCount;
-  w.CircuitType = CircuitType::None;
-  DropEqualizerSections(w);
-  if (band) w.Order = static_cast<std::int16_t>(2 * N);
+  SortPrototypeStages(d);
+  int count = d.StageCount;
+  TransformPrototype(d, d.FilterType, count, d.ReferenceFreq, d.RelativeBandwidth);
+  d.StageCount = static_cast<std::int16_t>(count);
+  ScaleStageGains(d, d.ClockFreq, count);
+  d.PlotStageCount = d.StageCount;
+  d.CircuitType = CircuitType::None;
+  DropEqualizerSections(d);
+  if (band) d.Order = static_cast<std::int16_t>(2 * N);
   // Edges near the ends of the number range (typed as 1e-250, say) underflow or overflow
   // on the way; such a table is refused, never stored.
-  for (int i = 1; i <= w.StageCount; ++i) {
-    if (!(w.Wo[i] > 0.0)) return {DesignResult::OutOfRange};
-    for (double v : {w.K2[i], w.K1[i], w.K0[i], w.Q[i], w.Wo[i]})
-      if (!std::isfinite(v)) return {DesignResult::OutOfRange};
+  for (int i = 1; i <= d.StageCount; ++i) {
+    if (!(d.Wo[i] > 0.0)) return refuse({DesignResult::OutOfRange});
+    for (double v : {d.K2[i], d.K1[i], d.K0[i], d.Q[i], d.Wo[i]})
+      if (!std::isfinite(v)) return refuse({DesignResult::OutOfRange});
   }
-  if (w.DataType == DataType::Sampled) {
-    const TransformResult t = TransformSToZ(w);
-    if (!t.ok) return {DesignResult::BadTransform, t.badStage};
+  if (d.DataType == DataType::Sampled) {
+    const TransformResult t = TransformSToZ(d);
+    if (!t.ok) return refuse({DesignResult::BadTransform, t.badStage});
   }
-  w.Approximation = approximation;
-  d = w;
+  d.Approximation = approximation;
   return {DesignResult::Ok};
 }
 

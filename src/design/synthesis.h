@@ -38,7 +38,7 @@ void ChebyshevPoles(DesignState& d, int N, long double apDb);
 void InverseChebyshevPoles(DesignState& d, int N, long double ratio, long double apDb);
 // Also sets StageCount. Poles and zeros in closed form through Jacobi elliptic functions, in
 // double. False when the ratio or the ripple leave no design (d is then partly written;
-// DesignStandard works on a copy).
+// DesignStandard puts back what it had).
 bool EllipticPoles(DesignState& d, int N, long double ratio, long double apDb);
 // The same prototype by refining the zeros and finding the poles as polynomial roots in
 // extended precision: the construction EllipticPoles replaced, kept as its reference. False

@@ -28,9 +28,11 @@ struct GainSquaresOf {
   T num, den;
 };
 using GainSquares = GainSquaresOf<double>;
+// Always inlined and the frequencies by reference: a vector wider than the default
+// registers (AVX, in a function compiled for it) must not cross a call by value.
 template <class T>
-inline GainSquaresOf<T> StageGainSquaresS(int order, double K2, double K1, double K0, double WoOverQ, double Wo, T w,
-                                          T w2) {
+[[gnu::always_inline]] inline GainSquaresOf<T> StageGainSquaresS(int order, double K2, double K1, double K0,
+                                                                 double WoOverQ, double Wo, const T& w, const T& w2) {
   const T K1w = K1 * w;
   if (order == 1) return {K0 * K0 + K1w * K1w, w2 + Wo * Wo};
   const T reN = K0 - K2 * w2;

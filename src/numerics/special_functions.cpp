@@ -9,16 +9,27 @@ namespace talverne {
 
 long double Tan(long double x) { return std::sin(x) / std::cos(x); }
 
+namespace {
+// ln 10 as the library's logarithm gives it (the same extended value), so powers of ten
+// need no logarithm of their own.
+constexpr long double kLn10 = std::numbers::ln10_v<long double>;
+}  // namespace
+
 long double Power(long double x, long double y) {
   if (x == 0.0L && y > 0.0L) return 0.0L;
-  return std::exp(y * std::log(x));
+  return std::exp(y * (x == 10.0L ? kLn10 : std::log(x)));
 }
 
-long double Log10(long double x) { return std::log(x) / std::log(10.0L); }
+long double Log10(long double x) { return std::log(x) / kLn10; }
 
 long double Sinh(long double x) { return (std::exp(x) - std::exp(-x)) / 2.0L; }
 
 long double Cosh(long double x) { return (std::exp(x) + std::exp(-x)) / 2.0L; }
+
+HyperbolicPair SinhCosh(long double x) {
+  const long double up = std::exp(x), down = std::exp(-x);
+  return {(up - down) / 2.0L, (up + down) / 2.0L};
+}
 
 long double Asinh(long double x) { return std::log(x + std::sqrt(x * x + 1.0L)); }
 

@@ -8,6 +8,11 @@ long double Power(long double x, long double y);  // exp(y ln x), x > 0
 long double Log10(long double x);
 long double Sinh(long double x);
 long double Cosh(long double x);
+// Sinh(x) and Cosh(x), the very same values, from two exponentials instead of four.
+struct HyperbolicPair {
+  long double sinh, cosh;
+};
+HyperbolicPair SinhCosh(long double x);
 long double Asinh(long double x);
 long double Acosh(long double x);  // x >= 1
 long double EllipticK(long double k);  // complete elliptic integral of the first kind, 0 <= k < 1

@@ -254,6 +254,30 @@ TEST(DesignStandard, OddOrdersPutTheFirstOrderStageFirst) {
   }
 }
 
+// First-order stages first, then ascending Q with ties in index order, then Q from 1e8 up
+// or not a number in index order; ZeroFreq stays in its rows.
+TEST(SortPrototypeStages, FirstOrderThenRisingQThenTheRest) {
+  DesignState d;
+  ResetDesign(d);
+  const std::int16_t order[] = {2, 1, 2, 2, 2, 1, 2, 2};
+  const double q[] = {5.0, 0, 1e9, 0.7, std::numeric_limits<double>::quiet_NaN(), 0, 5.0, 2e8};
+  d.StageCount = 8;
+  for (int i = 1; i <= d.StageCount; ++i) {
+    d.StageOrder[i] = order[i - 1];
+    d.Q[i] = q[i - 1];
+    d.Wo[i] = i;  // tells where each stage went
+    d.ZeroFreq[i] = 10.0 * i;
+  }
+  SortPrototypeStages(d);
+  const double expectedWo[] = {2, 6, 4, 1, 7, 3, 5, 8};
+  for (int k = 1; k <= d.StageCount; ++k) {
+    const int from = static_cast<int>(expectedWo[k - 1]);
+    EXPECT_EQ(d.Wo[k], from) << k;
+    EXPECT_EQ(d.StageOrder[k], order[from - 1]) << k;
+    EXPECT_EQ(d.ZeroFreq[k], 10.0 * k) << k;
+  }
+}
+
 TEST(DesignStandard, BandPassFromAThirdOrderPrototype) {
   DesignState d = Specified({FilterType::BandPass, {"0.5", "1", "2", "4", "1", "40", ""}}, DataType::Continuous);
   ASSERT_EQ(d.EllipticOrder, 6);
@@ -442,6 +466,22 @@ TEST(DesignStandard, ZerosPairedInDescendingFrequencyWithRisingQ) {
   }
 }
 
+// Everything a design writes is as it was in `before`.
+void ExpectUntouched(const DesignState& d, const DesignState& before, const char* what) {
+  EXPECT_EQ(d.Order, before.Order) << what;
+  EXPECT_EQ(d.StageCount, before.StageCount) << what;
+  EXPECT_EQ(d.PlotStageCount, before.PlotStageCount) << what;
+  EXPECT_EQ(d.EqStageCount, before.EqStageCount) << what;
+  EXPECT_EQ(d.EqResultReady, before.EqResultReady) << what;
+  EXPECT_EQ(d.CircuitType, before.CircuitType) << what;
+  EXPECT_EQ(d.Approximation, before.Approximation) << what;
+  EXPECT_EQ(d.StageOrder, before.StageOrder) << what;
+  for (auto column : {&DesignState::K2, &DesignState::K1, &DesignState::K0, &DesignState::Q, &DesignState::Wo,
+                      &DesignState::ZeroFreq, &DesignState::N2, &DesignState::N1, &DesignState::N0, &DesignState::D2,
+                      &DesignState::D1, &DesignState::D0})
+    EXPECT_EQ(d.*column, before.*column) << what;
+}
+
 TEST(DesignStandard, RefusalsLeaveTheTableAlone) {
   DesignState d = Designed({FilterType::LowPass, {"1", "2", "1", "40", ""}}, DataType::Continuous,
                            Approximation::Elliptic);
@@ -467,22 +507,27 @@ TEST(DesignStandard, RefusalsLeaveTheTableAlone) {
   broken.SelectivityRatio = std::numeric_limits<double>::quiet_NaN();
   broken.EllipticOrder = 6;
   EXPECT_EQ(DesignStandard(broken, Approximation::Elliptic).result, DesignResult::NoConvergence);
-  EXPECT_EQ(broken.Order, before.Order);
-  EXPECT_EQ(broken.StageCount, before.StageCount);
-  EXPECT_EQ(broken.K0, before.K0);
-  EXPECT_EQ(broken.Q, before.Q);
+  broken.SelectivityRatio = before.SelectivityRatio;
+  broken.EllipticOrder = before.EllipticOrder;
+  ExpectUntouched(broken, before, "no convergence");
 
   // Edges at the bottom of the number range: where the scaled gains would not be numbers
   // the design is refused and nothing is stored; what is stored is finite.
-  const DesignState tiny = Specified({FilterType::LowPass, {"1e-250", "2e-250", "1", "40", ""}}, DataType::Continuous);
+  // The refusal comes after the stages were built, scaled and the circuit and equalizer
+  // sections forgotten: the table, the circuit and the sections stay those of before.
+  DesignState tiny = Specified({FilterType::LowPass, {"1e-250", "2e-250", "1", "40", ""}}, DataType::Continuous);
+  tiny.StageCount = tiny.PlotStageCount = 2;
+  tiny.EqStageCount = 1;
+  tiny.EqResultReady = 1;
+  tiny.CircuitType = CircuitType::TowThomas;
+  for (int i = 1; i <= 3; ++i) tiny.StageOrder[i] = 2, tiny.Q[i] = 0.5 * i, tiny.Wo[i] = 100.0 * i, tiny.N1[i] = i;
   int refused = 0;
   for (Approximation a : kApproximations) {
     DesignState t = tiny;
     const DesignResult result = DesignStandard(t, a).result;
     if (result == DesignResult::OutOfRange) {
       ++refused;
-      EXPECT_EQ(t.StageCount, tiny.StageCount);
-      EXPECT_EQ(t.K0, tiny.K0);
+      ExpectUntouched(t, tiny, "out of range");
       continue;
     }
     ASSERT_EQ(result, DesignResult::Ok);

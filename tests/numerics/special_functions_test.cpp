@@ -29,6 +29,26 @@ TEST(SpecialFunctions, ElementaryFunctionsAgreeWithTheLibrary) {
   for (const Case& c : cases) EXPECT_NEAR(static_cast<double>(c.got), static_cast<double>(c.want), 1e-15);
 }
 
+// Powers and logarithms of ten take ln 10 as a constant: the very value the library's
+// logarithm gives, so every result stays what exp(y ln x) and ln x / ln 10 gave.
+TEST(SpecialFunctions, PowersOfTenAsTheGeneralFormula) {
+  volatile long double ten = 10.0L;  // kept from being folded at compile time
+  const long double ln10 = std::log(ten);
+  for (long double y : {-30.0L, -0.05L, 0.1L, 1.0L / 3.0L, 4.05L, 12.7L, 300.0L}) {
+    EXPECT_EQ(Power(10.0L, y), std::exp(y * ln10)) << static_cast<double>(y);
+    const long double x = std::exp(y);
+    EXPECT_EQ(Log10(x), std::log(x) / ln10) << static_cast<double>(y);
+  }
+}
+
+TEST(SpecialFunctions, SinhCoshAreSinhAndCosh) {
+  for (long double x : {-3.0L, -1e-5L, 0.0L, 0.25L, 1.7L, 40.0L}) {
+    const HyperbolicPair p = SinhCosh(x);
+    EXPECT_EQ(p.sinh, Sinh(x)) << static_cast<double>(x);
+    EXPECT_EQ(p.cosh, Cosh(x)) << static_cast<double>(x);
+  }
+}
+
 TEST(SpecialFunctions, EllipticK) {
   EXPECT_NEAR(static_cast<double>(EllipticK(0.0L)), std::numbers::pi / 2, 1e-15);
   EXPECT_NEAR(static_cast<double>(EllipticK(0.5L)), 1.685750354812596, 1e-12);
