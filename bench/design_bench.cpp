@@ -243,18 +243,34 @@ void BM_WindowF7KeyToScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowF7KeyToScreen)->Arg(0)->Arg(1);
 
-// What the user sees of the order-14 elliptic band pass: the window opened over its typed
-// specification, F3 and F7 (argument 1; 0 only opens and leaves), the achieved figures
-// measured and the screen drawn into the in-memory terminal.
-void BM_WindowBandPassF3F7(benchmark::State& state) {
+// What the user sees: the window opened over a typed specification, F3 and the design key
+// (F4..F7 as the second argument 4..7; 0 only opens and leaves), the achieved figures
+// measured and the screen drawn into the in-memory terminal. The order-14 elliptic band
+// pass (first argument 0), whose Butterworth order is above 30, or the order-30 low pass of
+// BM_ButterworthLowPassOrder30 (1).
+void BM_WindowF3Design(benchmark::State& state) {
   DesignState specified;
   ResetDesign(specified);
-  specified.FilterType = FilterType::BandPass;
-  (void)FindOrder(specified, kBandPassTexts);
+  if (state.range(0)) {
+    specified.FilterType = FilterType::LowPass;
+    (void)FindOrder(specified, std::vector<std::string>{"1", "1.2", "1", "40.5", ""});
+  } else {
+    specified.FilterType = FilterType::BandPass;
+    (void)FindOrder(specified, kBandPassTexts);
+  }
   specified.ButterworthOrder = specified.ChebyshevOrder = specified.EllipticOrder = 0;
-  WindowKeysToScreen(state, specified, state.range(0) ? "F3 F7 Esc" : "Esc");
+  const int key = static_cast<int>(state.range(1));
+  const std::string script = key == 0 ? "Esc" : "F3 F" + std::to_string(key) + " Esc";
+  WindowKeysToScreen(state, specified, script.c_str());
 }
-BENCHMARK(BM_WindowBandPassF3F7)->Arg(0)->Arg(1);
+BENCHMARK(BM_WindowF3Design)
+    ->Args({0, 0})
+    ->Args({0, 5})
+    ->Args({0, 6})
+    ->Args({0, 7})
+    ->Args({1, 0})
+    ->Args({1, 4})
+    ->ArgNames({"lowpass", "key"});
 
 // The same through the whole in-memory program: start-up, Specify > Low Pass, the
 // specification typed, F3 and (with the argument 1) F7; the run ends with its script.

@@ -30,6 +30,8 @@ constexpr int kRefineSteps = 48;
 constexpr double kRefineTolerance = 1e-6;
 constexpr int kMaxRefineSteps = 40;
 constexpr double kGoldenStep = 0.3819660112501051;
+// An extreme whose neighbours differ from it by no more than this fraction is rounding.
+constexpr double kFlatExtreme = 1e-13;
 // A band reaching to infinite frequency (s domain) is searched up to this many times its
 // finite edge; a stage's response there differs from its limit by far less than 1e-6 dB.
 constexpr long double kInfiniteReach = 1e6L;
@@ -330,6 +332,7 @@ class FastSearch {
 
  private:
   Extremes Search(const Band& b, bool wantMin) {
+    maxOnly_ = !wantMin;
     const double lo = static_cast<double>(b.loHz), hi = static_cast<double>(b.hiHz);
     const double xLow = b.toInfinity ? static_cast<double>(1 / kInfiniteReach) : 0.0;
     auto freqAt = [&](double x) { return b.toInfinity ? lo / x : lo + x * (hi - lo); };
@@ -351,6 +354,7 @@ class FastSearch {
       else
         bottom = std::min(bottom, -Refine(squaredAt, i, -1));
     }
+    if (!InRange(top)) outOfRange_ = true;  // the largest itself passed over
     return {std::sqrt(static_cast<long double>(top)), std::sqrt(static_cast<long double>(bottom))};
   }
 
@@ -360,18 +364,27 @@ class FastSearch {
     const GainSquares g = st.At(w);
     const double p = g.num / g.den;
     if (InRange(g.num) && InRange(g.den) && InRange(p)) return p;
-    // The products alone may leave the range where the gain does not: a stage at a time.
+    // The products alone may leave the range where the gain does not: a stage at a time,
+    // the running product kept as a fraction and a power of two.
     const ZTerms<double> z = st.sampled ? ZTermsOf(w) : ZTerms<double>{};
     double q = 1;
+    int exponent = 0;
     for (std::size_t k = 0; k < st.count; ++k) {
       const GainSquares s = st.sampled ? StageGainSquaresNearOne(st.a[k], z) : st.StageS(k, w * w);
-      q *= s.num / s.den;
+      int e = 0;
+      q = std::frexp(q * (s.num / s.den), &e);
+      exponent += e;
     }
-    if (InRange(q)) return q;
+    const double gain = std::ldexp(q, exponent);
+    if (InRange(gain)) return gain;
     // An exact zero (a band pass at 0 Hz) is one in extended precision too.
     if (q == 0 && CascadeResponse(d_, o_, ResponseQuantity::Gain, freqHz) == 0) return 0;
+    // A gain below the least normal double cannot be a band's largest unless all of the
+    // band's are (Search looks): a search for the largest alone passes over it. Far up an
+    // order-30 stop band this spares the band its search in extended precision.
+    if (maxOnly_ && q > 0 && std::isfinite(q) && gain < std::numeric_limits<double>::min()) return 0;
     outOfRange_ = true;
-    return q;
+    return gain;
   }
 
   static bool InRange(double v) {
@@ -386,6 +399,11 @@ class FastSearch {
   double Refine(const SquaredAt& squaredAt, std::size_t i, int sign) const {
     double a = x_[i - 1], b = x_[i], c = x_[i + 1];
     double fa = sign * g_[i - 1], fb = sign * g_[i], fc = sign * g_[i + 1];
+    // An extreme within rounding of both neighbours (the flat top of a Butterworth pass band,
+    // a stop band's tail) is as flat as the arithmetic: between them it lies within about
+    // that much of the grid, far below 1e-9 dB, and a parabola through noise would not settle.
+    const double flat = kFlatExtreme * std::abs(fb);
+    if (std::abs(fb - fa) <= flat && std::abs(fb - fc) <= flat) return fb;
     const double tol = kRefineTolerance * (c - a);
     for (int step = 0; step < kMaxRefineSteps && c - a > tol; ++step) {
       const double r = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
@@ -411,6 +429,7 @@ class FastSearch {
   const CascadeOptions& o_;
   GridStages stages_;
   bool outOfRange_ = false;
+  bool maxOnly_ = false;  // the band searched for its largest gain alone
   std::size_t points_ = 0;                 // of the grid; its vectors are padded to whole blocks
   std::vector<double> u_, x_, g_;
   std::vector<std::size_t> extremes_;  // as LocalExtremes writes them

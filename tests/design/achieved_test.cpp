@@ -201,6 +201,8 @@ TEST(MeasureAchieved, AgreesWithTheExtendedEvaluation) {
   const Spec specs[] = {
       {LP, {"1", "2", "1", "30", ""}},
       {LP, {"1", "1.1", "0.1", "90", ""}},
+      // Butterworth order 30: a flat pass band and a stop band whose far tail leaves double
+      {LP, {"1", "1.2", "1", "40.5", ""}},
       {HP, {"2", "1", "0.5", "20", ""}},
       {HP, {"1.05", "1", "0.05", "70", ""}},
       {BP, {"0.5", "1", "2", "4", "1", "30", ""}},
