@@ -75,6 +75,8 @@ def sweep():
     return 20 * np.log10(np.abs(h))
 
 
+WINDOW = "BM_WindowF3Design/lowpass:"
+
 # (label, talverne benchmark or None, scipy callable or None)
 CASES = [
     ("Elliptic band pass: order + design", "BM_BandPassElliptic",
@@ -97,12 +99,26 @@ CASES = [
     ("Gain scaling of the band pass, extended", "BM_ScaleStageGains/extended:1", None),
     ("151-point gain sweep (dB) of the band pass", "BM_BandPassBodeSweep/plotted:1", sweep),
     ("151-point gain sweep, extended precision", "BM_BandPassBodeSweep/plotted:0", None),
-    ("Window: F3 + F7, achieved figures, screen", "BM_WindowBandPassF3F7/1", None),
-    ("Window: opened and left alone", "BM_WindowBandPassF3F7/0", None),
+    ("Window: opened over the band pass", WINDOW + "0/key:0", None),
+    ("Window: opened over the low pass 30", WINDOW + "1/key:0", None),
     ("Achieved figures of the band pass", "BM_MeasureAchievedBandPass/sampled:0/extended:0", None),
     ("Achieved figures, extended evaluation", "BM_MeasureAchievedBandPass/sampled:0/extended:1", None),
     ("Achieved figures, sampled at 50 kHz", "BM_MeasureAchievedBandPass/sampled:1/extended:0", None),
     ("Achieved figures, sampled, extended", "BM_MeasureAchievedBandPass/sampled:1/extended:1", None),
+]
+
+
+# What a design key costs in the window beyond opening it: F3, the design, the achieved
+# figures and the screen. (label, window benchmark, its opening, the scipy row to compare)
+BEYOND_OPENING = [
+    ("Window F3 + F7 (elliptic band pass)", WINDOW + "0/key:7", WINDOW + "0/key:0",
+     "Elliptic band pass: design alone"),
+    ("Window F3 + F5 (Chebyshev band pass)", WINDOW + "0/key:5", WINDOW + "0/key:0",
+     "Chebyshev band pass: design alone"),
+    ("Window F3 + F6 (inverse Chebyshev band pass)", WINDOW + "0/key:6", WINDOW + "0/key:0",
+     "Inverse Chebyshev band pass: design alone"),
+    ("Window F3 + F4 (Butterworth low pass 30)", WINDOW + "1/key:4", WINDOW + "1/key:0",
+     "Butterworth low pass 30: design alone"),
 ]
 
 
@@ -136,7 +152,7 @@ def main():
     if not os.access(bench, os.X_OK):
         print(f"no {bench}: build the target talverne-bench first")
         return 1
-    names = [c[1] for c in CASES if c[1]]
+    names = [c[1] for c in CASES if c[1]] + [b[1] for b in BEYOND_OPENING]
     best_t = {n: float("inf") for n in names}
     best_s = {c[0]: float("inf") for c in CASES if c[2]}
     for _ in range(rounds):
@@ -153,6 +169,11 @@ def main():
         s = best_s.get(label) if function else None
         ratio = f"{s / t:15.1f}" if t and s else ""
         print(f"{label:46} {t if t else float('nan'):10.2f} {s if s else float('nan'):10.2f} {ratio}")
+    print("Beyond opening the window: the difference of the two minima")
+    for label, keyed, opened, scipy_label in BEYOND_OPENING:
+        t = best_t[keyed] - best_t[opened]
+        s = best_s[scipy_label]
+        print(f"{label:46} {t:10.2f} {s:10.2f} {s / t:15.1f}")
     return 0
 
 
