@@ -377,12 +377,12 @@ class FastSearch {
     }
     const double gain = std::ldexp(q, exponent);
     if (InRange(gain)) return gain;
-    // An exact zero (a band pass at 0 Hz) is one in extended precision too.
-    if (q == 0 && CascadeResponse(d_, o_, ResponseQuantity::Gain, freqHz) == 0) return 0;
     // A gain below the least normal double cannot be a band's largest unless all of the
     // band's are (Search looks): a search for the largest alone passes over it. Far up an
     // order-30 stop band this spares the band its search in extended precision.
-    if (maxOnly_ && q > 0 && std::isfinite(q) && gain < std::numeric_limits<double>::min()) return 0;
+    if (maxOnly_ && q >= 0 && gain < std::numeric_limits<double>::min()) return 0;
+    // An exact zero (a band pass at 0 Hz) is one in extended precision too.
+    if (q == 0 && CascadeResponse(d_, o_, ResponseQuantity::Gain, freqHz) == 0) return 0;
     outOfRange_ = true;
     return gain;
   }
