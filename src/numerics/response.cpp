@@ -290,7 +290,14 @@ std::array<long double, kPlotPoints> BodeCurve(const DesignState& d, const BodeS
       values[j] = BodeValue(d, b, f[j]);
       continue;
     }
-    const long double gain = std::sqrt(static_cast<long double>(p)) * SampleHoldFactor(b.cascade, w);
+    const long double hold = SampleHoldFactor(b.cascade, w);
+    // Decibels of the square in double, where there is no hold factor: the extended
+    // logarithm was half the sweep.
+    if (b.decibel && hold == 1) {
+      values[j] = 10 * std::log10(p);
+      continue;
+    }
+    const long double gain = std::sqrt(static_cast<long double>(p)) * hold;
     values[j] = b.decibel ? GainDb(gain) : gain;
   }
   return values;
