@@ -259,8 +259,10 @@ __attribute__((target_clones("avx2", "default"))) std::size_t LocalExtremes(cons
 
 // The largest and least squared gain on the same grid and extremes as ExtendedSearch, in
 // double: the stages' squares multiplied as numerators and denominators, one division per
-// point, the grid's cosines by rotation and the extremes refined by parabolas. A band where
-// any product leaves the normal range of double is searched by ExtendedSearch instead.
+// point, the grid's cosines by rotation and the extremes refined by parabolas. A point whose
+// products leave the normal range of double is taken a stage at a time; a band whose gain
+// itself leaves it (beyond what a search for the largest may pass over) is searched by
+// ExtendedSearch instead.
 class FastSearch {
  public:
   FastSearch(const DesignState& d, const CascadeOptions& o) : d_(d), o_(o) {
