@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -170,6 +171,11 @@ struct GridStages {
   std::size_t count = 0;
   std::array<int, kMaxStages> order{};
   std::array<Coefficients, kMaxStages> a{};
+  // How a second-order s-domain numerator reads: (K0 - K2 v)^2 + K1^2 v in general, the
+  // square of K0 - K2 v where K1 = 0 (transmission zeros), K1^2 v where K0 = K2 = 0 (an
+  // all-pole band pass).
+  enum class Numerator : std::uint8_t { General, Square, Band };
+  std::array<Numerator, kMaxStages> numerator{};
 
   // One s-domain stage's squared numerator and denominator at v = w^2:
   // (K0 - K2 v)^2 + K1^2 v over (Wo^2 - v)^2 + (Wo/Q)^2 v; first order K0^2 + K1^2 v over
@@ -194,8 +200,31 @@ struct GridStages {
       const ZTerms<T> z = ZTermsOf(w);
       for (std::size_t k = 0; k < count; ++k) take(StageGainSquaresNearOne(a[k], z));
     } else {
+      // As StageS has them, with the numerators that are squares multiplied unsquared and
+      // their product squared once: fewer operations a stage.
       const T v = w * w;
-      for (std::size_t k = 0; k < count; ++k) take(StageS(k, v));
+      T roots = T{} + 1;
+      for (std::size_t k = 0; k < count; ++k) {
+        const Coefficients& c = a[k];
+        if (order[k] == 1) {
+          take({c[0] + c[1] * v, v + c[2]});
+          continue;
+        }
+        const T reD = c[2] - v, den = reD * reD + c[4] * v;
+        switch (numerator[k]) {
+          case Numerator::Square:
+            roots *= c[0] - c[3] * v;
+            g.den *= den;
+            break;
+          case Numerator::Band: take({c[1] * v, den}); break;
+          case Numerator::General: {
+            const T reN = c[0] - c[3] * v;
+            take({reN * reN + c[1] * v, den});
+            break;
+          }
+        }
+      }
+      g.num *= roots * roots;
     }
     return g;
   }
@@ -300,6 +329,10 @@ class FastSearch {
           const long double bandwidth = Wo / d.Q[i];
           g.a[k] = {static_cast<double>(K0), static_cast<double>(K1 * K1), static_cast<double>(Wo * Wo),
                     static_cast<double>(d.K2[i]), static_cast<double>(bandwidth * bandwidth)};
+          const Coefficients& c = g.a[k];
+          g.numerator[k] = c[1] == 0                 ? GridStages::Numerator::Square
+                           : c[0] == 0 && c[3] == 0 ? GridStages::Numerator::Band
+                                                    : GridStages::Numerator::General;
         }
       }
     }
