@@ -275,9 +275,10 @@ __attribute__((target_clones("avx2", "default"))) std::size_t LocalExtremes(cons
     const auto largest = (at > before) & (at >= after);
     const auto least = wantMin ? (at < before) & (at <= after) : largest & 0;
     const auto any = largest | least;
-    long either = 0;
-    for (std::size_t l = 0; l < kLanes; ++l) either |= any[l];
-    if (either == 0) continue;
+    std::uint64_t bits[kLanes];
+    static_assert(sizeof bits == sizeof any);
+    std::memcpy(bits, &any, sizeof bits);
+    if ((bits[0] | bits[1] | bits[2] | bits[3]) == 0) continue;
     for (std::size_t l = 0; l < kLanes && i + l < M; ++l) {
       if (largest[l]) found[n++] = 2 * (i + l);
       if (least[l]) found[n++] = 2 * (i + l) + 1;
@@ -292,9 +293,35 @@ __attribute__((target_clones("avx2", "default"))) std::size_t LocalExtremes(cons
 // products leave the normal range of double is taken a stage at a time; a band whose gain
 // itself leaves it (beyond what a search for the largest may pass over) is searched by
 // ExtendedSearch instead.
+// (1 - cos(pi k / M)) / 2 for k = 0..M, M = 64 points a stage, each half from its own end
+// so both ends are exact; padded to whole blocks of kLanes with the last point. Formed once
+// per stage count: the rotation is a chain of M / 2 dependent steps.
+const std::vector<double>& CosineGrid(int stages) {
+  static thread_local std::array<std::vector<double>, kMaxStages + 1> grids;
+  std::vector<double>& u = grids[static_cast<std::size_t>(std::clamp(stages, 1, kMaxStages))];
+  if (!u.empty()) return u;
+  const int M = kPointsPerStage * std::clamp(stages, 1, kMaxStages);
+  u.resize(static_cast<std::size_t>(M) + 1);
+  const double step = std::numbers::pi / M, cs = std::cos(step), sn = std::sin(step);
+  double c = 1, s = 0;
+  for (int k = 0; 2 * k <= M; ++k) {
+    u[static_cast<std::size_t>(k)] = (1 - c) / 2;
+    u[static_cast<std::size_t>(M - k)] = (1 + c) / 2;
+    const double next = c * cs - s * sn;
+    s = s * cs + c * sn;
+    c = next;
+  }
+  u.resize((u.size() + kLanes - 1) / kLanes * kLanes, u.back());
+  return u;
+}
+
 class FastSearch {
  public:
-  FastSearch(const DesignState& d, const CascadeOptions& o) : d_(d), o_(o) {
+  FastSearch(const DesignState& d, const CascadeOptions& o)
+      : d_(d),
+        o_(o),
+        u_(CosineGrid(o.stageCount)),
+        points_(static_cast<std::size_t>(kPointsPerStage * std::clamp(o.stageCount, 1, kMaxStages)) + 1) {
     GridStages& g = stages_;
     g.count = static_cast<std::size_t>(std::clamp(o.stageCount, 0, kMaxStages));
     g.sampled = o.domain == ResponseDomain::Z;
@@ -336,22 +363,7 @@ class FastSearch {
         }
       }
     }
-    // (1 - cos(pi k / M)) / 2, each half from its own end so both ends are exact.
-    const int M = kPointsPerStage * std::max(o.stageCount, 1);
-    u_.resize(static_cast<std::size_t>(M) + 1);
-    const double step = std::numbers::pi / M, cs = std::cos(step), sn = std::sin(step);
-    double c = 1, s = 0;
-    for (int k = 0; 2 * k <= M; ++k) {
-      u_[static_cast<std::size_t>(k)] = (1 - c) / 2;
-      u_[static_cast<std::size_t>(M - k)] = (1 + c) / 2;
-      const double next = c * cs - s * sn;
-      s = s * cs + c * sn;
-      c = next;
-    }
-    // The grid in whole blocks of kLanes points, the last point repeated into the padding.
-    points_ = u_.size();
-    const std::size_t padded = (points_ + kLanes - 1) / kLanes * kLanes;
-    u_.resize(padded, u_.back());
+    const std::size_t padded = u_.size();
     x_.resize(padded);
     g_.resize(padded + kLanes);  // LocalExtremes reads a block beyond
     extremes_.resize(points_);
@@ -465,8 +477,9 @@ class FastSearch {
   GridStages stages_;
   bool outOfRange_ = false;
   bool maxOnly_ = false;  // the band searched for its largest gain alone
-  std::size_t points_ = 0;                 // of the grid; its vectors are padded to whole blocks
-  std::vector<double> u_, x_, g_;
+  const std::vector<double>& u_;  // CosineGrid's
+  std::size_t points_;            // of the grid; its vectors are padded to whole blocks
+  std::vector<double> x_, g_;
   std::vector<std::size_t> extremes_;  // as LocalExtremes writes them
 };
 
