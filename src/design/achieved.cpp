@@ -31,6 +31,9 @@ constexpr int kRefineSteps = 48;
 constexpr double kRefineTolerance = 1e-6;
 constexpr int kMaxRefineSteps = 40;
 constexpr double kGoldenStep = 0.3819660112501051;
+// A refinement ends where the parabola through its bracket promises no more than this
+// fraction above the best point.
+constexpr double kSettled = 1e-14;
 // An extreme whose neighbours differ from it by no more than this fraction is rounding.
 constexpr double kFlatExtreme = 1e-13;
 // A band reaching to infinite frequency (s domain) is searched up to this many times its
@@ -455,6 +458,12 @@ class FastSearch {
     for (int step = 0; step < kMaxRefineSteps && c - a > tol; ++step) {
       const double r = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
       double u = b - ((b - a) * r - (b - c) * q) / (2 * (r - q));
+      // Where the parabola through the bracket rises less than this fraction above the best
+      // point, that point is the extreme to far better than 1e-9 dB.
+      const double slopeA = (fa - fb) / (a - b), slopeC = (fc - fb) / (c - b);
+      const double curve = (slopeA - slopeC) / (a - c), slope = slopeA - curve * (a - b);
+      if (curve < 0 && u > a && u < c && slope * (u - b) + curve * (u - b) * (u - b) <= kSettled * std::abs(fb))
+        break;
       const bool converged = std::abs(u - b) < tol;
       if (!(u > a && u < c)) u = b - a > c - b ? b - kGoldenStep * (b - a) : b + kGoldenStep * (c - b);
       const double fu = sign * squaredAt(u);
