@@ -444,7 +444,8 @@ class FastSearch {
   // The largest of sign * squared gain between the grid neighbours of point i, by successive
   // parabolas through the best point and the bracket's ends, a golden-section step where a
   // parabola leaves the bracket. It stops once the step falls below 1e-6 of the two grid
-  // steps, where the gain is known to far better than 1e-9 dB.
+  // steps or the parabola promises next to nothing more, where the gain is known to far
+  // better than 1e-9 dB.
   template <class SquaredAt>
   double Refine(const SquaredAt& squaredAt, std::size_t i, int sign) const {
     double a = x_[i - 1], b = x_[i], c = x_[i + 1];
