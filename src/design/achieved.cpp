@@ -458,13 +458,12 @@ class FastSearch {
     const double tol = kRefineTolerance * (c - a);
     for (int step = 0; step < kMaxRefineSteps && c - a > tol; ++step) {
       const double r = (b - a) * (fb - fc), q = (b - c) * (fb - fa);
-      double u = b - ((b - a) * r - (b - c) * q) / (2 * (r - q));
-      // Where the parabola through the bracket rises less than this fraction above the best
-      // point, that point is the extreme to far better than 1e-9 dB.
-      const double slopeA = (fa - fb) / (a - b), slopeC = (fc - fb) / (c - b);
-      const double curve = (slopeA - slopeC) / (a - c), slope = slopeA - curve * (a - b);
-      if (curve < 0 && u > a && u < c && slope * (u - b) + curve * (u - b) * (u - b) <= kSettled * std::abs(fb))
-        break;
+      const double n = (b - a) * r - (b - c) * q, m = r - q;
+      double u = b - n / (2 * m);
+      // The parabola through the bracket peaks n^2 / (4 (b - a)(c - b)(c - a) m) above the
+      // best point (m > 0: it opens downwards); where that is below kSettled of it, the best
+      // point is the extreme to far better than 1e-9 dB.
+      if (m > 0 && u > a && u < c && n * n <= 4 * kSettled * std::abs(fb) * (b - a) * (c - b) * (c - a) * m) break;
       const bool converged = std::abs(u - b) < tol;
       if (!(u > a && u < c)) u = b - a > c - b ? b - kGoldenStep * (b - a) : b + kGoldenStep * (c - b);
       const double fu = sign * squaredAt(u);
