@@ -174,9 +174,9 @@ struct GridStages {
   std::size_t count = 0;
   std::array<int, kMaxStages> order{};
   std::array<Coefficients, kMaxStages> a{};
-  // How a second-order s-domain numerator reads: (K0 - K2 v)^2 + K1^2 v in general, the
-  // square of K0 - K2 v where K1 = 0 (transmission zeros), K1^2 v where K0 = K2 = 0 (an
-  // all-pole band pass).
+  // How a second-order s-domain numerator reads: (K0 - K2 v)^2 + K1^2 v in general (and
+  // for every first-order stage), the square of K0 - K2 v where K1 = 0 (transmission
+  // zeros), K1^2 v where K0 = K2 = 0 (an all-pole band pass).
   enum class Numerator : std::uint8_t { General, Square, Band };
   std::array<Numerator, kMaxStages> numerator{};
 
@@ -209,22 +209,14 @@ struct GridStages {
       T roots = T{} + 1;
       for (std::size_t k = 0; k < count; ++k) {
         const Coefficients& c = a[k];
-        if (order[k] == 1) {
-          take({c[0] + c[1] * v, v + c[2]});
-          continue;
-        }
-        const T reD = c[2] - v, den = reD * reD + c[4] * v;
         switch (numerator[k]) {
+          // StageS's numerator, unused there, is left out by the compiler.
           case Numerator::Square:
             roots *= c[0] - c[3] * v;
-            g.den *= den;
+            g.den *= StageS(k, v).den;
             break;
-          case Numerator::Band: take({c[1] * v, den}); break;
-          case Numerator::General: {
-            const T reN = c[0] - c[3] * v;
-            take({reN * reN + c[1] * v, den});
-            break;
-          }
+          case Numerator::Band: take({c[1] * v, StageS(k, v).den}); break;
+          case Numerator::General: take(StageS(k, v)); break;
         }
       }
       g.num *= roots * roots;

@@ -165,8 +165,8 @@ TEST_F(CliDisk, DesignStoresTheSpecificationAsGiven) {
   EXPECT_NE(fe->N1[1], d->N1[1]);
 }
 
-// The modified-bilinear design that misses its specification says so, with the figures the
-// window shows.
+// The modified-bilinear design that misses the ripple and attenuation it was asked for says
+// so, with the figures the window shows.
 TEST_F(CliDisk, ShowGivesTheAchievedFiguresAndTheVerdict) {
   ASSERT_EQ(Run({"design", "--low-pass", "--pass", "1.783k", "--stop", "3.423k", "--ripple", "0.11", "--atten",
                  "38.3", "--chebyshev", "--sampled", "--clock", "11.85k", "-o", dir / "mb.fil"})

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "numerics/stage.h"
+
 namespace talverne {
 namespace {
 
@@ -46,11 +48,7 @@ DesignState SampledDesign(const std::vector<Stage>& stages, SToZMethod method, d
   for (int i = 1; i <= d.StageCount; ++i) {
     const Stage& s = stages[static_cast<std::size_t>(i - 1)];
     d.StageOrder[i] = static_cast<std::int16_t>(s.order);
-    d.K2[i] = s.K2;
-    d.K1[i] = s.K1;
-    d.K0[i] = s.K0;
-    d.Q[i] = s.Q;
-    d.Wo[i] = s.Wo;
+    PutSStage(d, i, {s.order, s.K2, s.K1, s.K0, s.Q, s.Wo});
   }
   return d;
 }
